@@ -107,7 +107,6 @@ void addNoise (NimbravoxAudioProcessor& p, float* left, float* right, int n)
         p.noisePosition = 0.0;
 
     const float* const samples = p.noiseBed.getReadPointer (0);
-    const bool followEnvelope = p.noiseEnvelopeParam->getValue() > 0.5f;
 
     for (int i = 0; i < n; ++i)
     {
@@ -136,7 +135,8 @@ void addNoise (NimbravoxAudioProcessor& p, float* left, float* right, int n)
 
         double shape = 1.0;
 
-        if (followEnvelope)
+        // Read on every sample: the switch takes effect exactly where the host sets it.
+        if (p.noiseEnvelopeParam->getValue() > 0.5f)
         {
             const float u = std::abs (left[i] + right[i]);
             double e = p.noiseFollower.getEnvelope (0);
