@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
+#include <cmath>
 #include <vector>
 
 using namespace BrovantineVornic;
@@ -14,16 +14,15 @@ namespace
     constexpr int blockSize = 441;      // one full cutoff glide at 44.1 kHz
     constexpr float sampleRate = 44100.0f;
 
-    std::vector<float> seededNoise (int numSamples, unsigned seed)
+    // The cost does not depend on the signal; a sine keeps the states busy and away from denormals.
+    std::vector<float> sine (int numSamples, float cyclesPerSample)
     {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
-        std::vector<float> noise ((size_t) numSamples);
+        std::vector<float> samples ((size_t) numSamples);
 
-        for (auto& s : noise)
-            s = sample (random);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = std::sin (6.2831853f * cyclesPerSample * (float) i);
 
-        return noise;
+        return samples;
     }
 
     MultiModeFilter bassShelf()
@@ -41,7 +40,7 @@ namespace
     void runFilter (benchmark::State& state, bool keepCutoffMoving)
     {
         auto filter = bassShelf();
-        const auto left = seededNoise (blockSize, 1), right = seededNoise (blockSize, 2);
+        const auto left = sine (blockSize, 0.01f), right = sine (blockSize, 0.023f);
         std::vector<float> out ((size_t) blockSize * 2);
         float nextCutoff = 130.0f;
 
