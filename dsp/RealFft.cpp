@@ -152,53 +152,92 @@ int complexFirstStage (int complexPoints, double* a) noexcept
     return 4;
 }
 
-/** One radix-4 stage: combines four transforms of length L/4 into transforms of length L. */
+/** One radix-4 butterfly with twiddles w1, w2, w3 (re, im pairs) on four points a quarter apart. */
+template <bool isBackward>
+inline void radix4Butterfly (double* p0, double* p1, double* p2, double* p3, const double* twiddles) noexcept
+{
+    const double w1r = twiddles[0], w1i = twiddles[1], w2r = twiddles[2], w2i = twiddles[3];
+    const double w3r = twiddles[4], w3i = twiddles[5];
+
+    // Bit-reversed order: the sub-transforms at p1 and p2 are the residues 2 and 1.
+    const double a2r = w2r * p1[0] - w2i * p1[1], a2i = w2r * p1[1] + w2i * p1[0];
+    const double a1r = w1r * p2[0] - w1i * p2[1], a1i = w1r * p2[1] + w1i * p2[0];
+    const double a3r = w3r * p3[0] - w3i * p3[1], a3i = w3r * p3[1] + w3i * p3[0];
+
+    const double t0r = p0[0] + a2r, t0i = p0[1] + a2i;
+    const double t1r = p0[0] - a2r, t1i = p0[1] - a2i;
+    const double t2r = a1r + a3r, t2i = a1i + a3i;
+    const double t3r = a1r - a3r, t3i = a1i - a3i;
+
+    p0[0] = t0r + t2r;
+    p0[1] = t0i + t2i;
+    p2[0] = t0r - t2r;
+    p2[1] = t0i - t2i;
+
+    if constexpr (isBackward)
+    {
+        p1[0] = t1r - t3i;  p1[1] = t1i + t3r;
+        p3[0] = t1r + t3i;  p3[1] = t1i - t3r;
+    }
+    else
+    {
+        p1[0] = t1r + t3i;  p1[1] = t1i - t3r;
+        p3[0] = t1r - t3i;  p3[1] = t1i + t3r;
+    }
+}
+
+/** w^k, w^2k, w^3k of a stage of length L (w = e^(-+ 2 pi i / L)) as three re, im pairs. */
+template <bool isBackward>
+inline void stageTwiddles (const double* w, int tableStride, int k, double* twiddles) noexcept
+{
+    const double c = w[2 * k * tableStride], s = w[2 * k * tableStride + 1];
+    const double w1r = c, w1i = isBackward ? s : -s;
+    const double w2r = w1r * w1r - w1i * w1i, w2i = 2.0 * w1r * w1i;
+    twiddles[0] = w1r;
+    twiddles[1] = w1i;
+    twiddles[2] = w2r;
+    twiddles[3] = w2i;
+    twiddles[4] = w1r * w2r - w1i * w2i;
+    twiddles[5] = w1r * w2i + w1i * w2r;
+}
+
+/** One radix-4 stage: combines four transforms of length L/4 into transforms of length L.
+    Groups run one after the other: a butterfly's four streams stay few, where strides of a
+    power of two between many streams would fight over the same cache sets. */
 template <bool isBackward>
 void complexMiddleStage (int complexPoints, int length, const double* w, double* a) noexcept
 {
     const int quarter = length / 4;
     const int tableStride = complexPoints / length;
+    constexpr int maxLocalQuarter = 64;
 
-    for (int k = 0; k < quarter; ++k)
+    if (quarter <= maxLocalQuarter && tableStride >= quarter)
     {
-        // w1 = e^(-+ 2 pi i k / L)
-        const double c = w[2 * k * tableStride], s = w[2 * k * tableStride + 1];
-        const double w1r = c, w1i = isBackward ? s : -s;
-        const double w2r = w1r * w1r - w1i * w1i, w2i = 2.0 * w1r * w1i;
-        const double w3r = w1r * w2r - w1i * w2i, w3i = w1r * w2i + w1i * w2r;
+        double twiddles[6 * maxLocalQuarter];
+
+        for (int k = 0; k < quarter; ++k)
+            stageTwiddles<isBackward> (w, tableStride, k, twiddles + 6 * k);
 
         for (int base = 0; base < complexPoints; base += length)
         {
-            double* p0 = a + 2 * (base + k);
-            double* p1 = p0 + 2 * quarter;
-            double* p2 = p1 + 2 * quarter;
-            double* p3 = p2 + 2 * quarter;
+            double* p0 = a + 2 * base;
 
-            // Bit-reversed order: the sub-transforms at p1 and p2 are the residues 2 and 1.
-            const double a2r = w2r * p1[0] - w2i * p1[1], a2i = w2r * p1[1] + w2i * p1[0];
-            const double a1r = w1r * p2[0] - w1i * p2[1], a1i = w1r * p2[1] + w1i * p2[0];
-            const double a3r = w3r * p3[0] - w3i * p3[1], a3i = w3r * p3[1] + w3i * p3[0];
+            for (int k = 0; k < quarter; ++k, p0 += 2)
+                radix4Butterfly<isBackward> (p0, p0 + 2 * quarter, p0 + 4 * quarter, p0 + 6 * quarter, twiddles + 6 * k);
+        }
 
-            const double t0r = p0[0] + a2r, t0i = p0[1] + a2i;
-            const double t1r = p0[0] - a2r, t1i = p0[1] - a2i;
-            const double t2r = a1r + a3r, t2i = a1i + a3i;
-            const double t3r = a1r - a3r, t3i = a1i - a3i;
+        return;
+    }
 
-            p0[0] = t0r + t2r;
-            p0[1] = t0i + t2i;
-            p2[0] = t0r - t2r;
-            p2[1] = t0i - t2i;
+    for (int base = 0; base < complexPoints; base += length)
+    {
+        double* p0 = a + 2 * base;
 
-            if constexpr (isBackward)
-            {
-                p1[0] = t1r - t3i;  p1[1] = t1i + t3r;
-                p3[0] = t1r + t3i;  p3[1] = t1i - t3r;
-            }
-            else
-            {
-                p1[0] = t1r + t3i;  p1[1] = t1i - t3r;
-                p3[0] = t1r - t3i;  p3[1] = t1i + t3r;
-            }
+        for (int k = 0; k < quarter; ++k, p0 += 2)
+        {
+            double twiddles[6];
+            stageTwiddles<isBackward> (w, tableStride, k, twiddles);
+            radix4Butterfly<isBackward> (p0, p0 + 2 * quarter, p0 + 4 * quarter, p0 + 6 * quarter, twiddles);
         }
     }
 }
