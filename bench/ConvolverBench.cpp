@@ -96,6 +96,28 @@ void convolverAtHostBlock (benchmark::State& state)
 }
 BENCHMARK (convolverAtHostBlock)->Arg (64)->Arg (256)->Arg (1024)->UseManualTime()->Unit (benchmark::kMillisecond)
     ->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
+
+// One head stage alone (8192 impulse samples at partition B, one B-sample call per block): the
+// audio thread's share per stage, flat out; reported as samples per second.
+void headStageAtBlock (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    const auto impulse = noise (8192, 3, 6.0f / 8192);
+    const auto input = noise (blockSize * 16, 4, 0.0f);
+    std::vector<float> output ((size_t) blockSize);
+    BrovantineVornic::SingleConvolver head;
+    head.setup (blockSize, impulse.data(), (int) impulse.size());
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        head.process (input.data() + (size_t) (block++ % 16) * (size_t) blockSize, output.data(), blockSize);
+        benchmark::DoNotOptimize (output.data());
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+BENCHMARK (headStageAtBlock)->Arg (64)->Arg (256)->Arg (1024);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -12,10 +12,13 @@ struct SpectrumProduct
     const float *aRe, *aIm, *bRe, *bIm;
 };
 
-/** result += the sum of four partitions' products, in one pass over the bins. Every bin goes
-    through the same additions in the same order as four multiplyAccumulate calls; the sum just
-    stays in registers in between, which halves the memory traffic of the head's accumulation. */
-void multiplyAccumulateFour (float* resultRe, float* resultIm, const SpectrumProduct* products, int length) noexcept
+constexpr int productsPerPass = 4;
+
+/** result += the sum of productsPerPass partitions' products, in one pass over the bins. Every bin
+    goes through the same additions in the same order as one multiplyAccumulate per product; the
+    sum just stays in registers in between, which saves the result's loads and stores. (More
+    products per pass run out of registers for the pointers.) */
+void multiplyAccumulateGroup (float* resultRe, float* resultIm, const SpectrumProduct* products, int length) noexcept
 {
     const int vectorLength = length & ~3;
     int i = 0;
@@ -24,7 +27,7 @@ void multiplyAccumulateFour (float* resultRe, float* resultIm, const SpectrumPro
     {
         __m128 sumRe = _mm_load_ps (resultRe + i), sumIm = _mm_load_ps (resultIm + i);
 
-        for (int p = 0; p < 4; ++p)
+        for (int p = 0; p < productsPerPass; ++p)
         {
             const auto& product = products[p];
             const __m128 ar = _mm_load_ps (product.aRe + i), ai = _mm_load_ps (product.aIm + i);
@@ -39,7 +42,7 @@ void multiplyAccumulateFour (float* resultRe, float* resultIm, const SpectrumPro
 
     for (; i < length; ++i)
     {
-        for (int p = 0; p < 4; ++p)
+        for (int p = 0; p < productsPerPass; ++p)
         {
             const auto& product = products[p];
             resultRe[i] += product.aRe[i] * product.bRe[i] - product.aIm[i] * product.bIm[i];
@@ -136,7 +139,7 @@ void SingleConvolver::process (const float* input, float* output, int numSamples
             std::fill (preMultiplied.re.data, preMultiplied.re.data + complexSize, 0.0f);
             std::fill (preMultiplied.im.data, preMultiplied.im.data + complexSize, 0.0f);
 
-            SpectrumProduct products[4];
+            SpectrumProduct products[productsPerPass];
             int numProducts = 0;
 
             for (int i = 1, slot = current + 1; i < segCount; ++i, ++slot)
@@ -145,9 +148,9 @@ void SingleConvolver::process (const float* input, float* output, int numSamples
                 const auto& part = *segmentsIR.getUnchecked (i);
                 products[numProducts++] = { part.re.data, part.im.data, older.re.data, older.im.data };
 
-                if (numProducts == 4)
+                if (numProducts == productsPerPass)
                 {
-                    multiplyAccumulateFour (preMultiplied.re.data, preMultiplied.im.data, products, complexSize);
+                    multiplyAccumulateGroup (preMultiplied.re.data, preMultiplied.im.data, products, complexSize);
                     numProducts = 0;
                 }
             }
