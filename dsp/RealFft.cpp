@@ -99,53 +99,6 @@ struct BitReversal
     int lowBits, highBits, highShift, lowMask;
 };
 
-/** The twiddle-free first stage: radix-2 pairs when log2 M is odd, else radix-4 groups of four.
-    Returns the length of the transforms it leaves. */
-template <bool isBackward>
-int complexFirstStage (int complexPoints, double* a) noexcept
-{
-    if (log2Of (complexPoints) % 2 != 0)
-    {
-        for (int p = 0; p < 2 * complexPoints; p += 4)
-        {
-            const double x0r = a[p], x0i = a[p + 1], x1r = a[p + 2], x1i = a[p + 3];
-            a[p] = x0r + x1r;
-            a[p + 1] = x0i + x1i;
-            a[p + 2] = x0r - x1r;
-            a[p + 3] = x0i - x1i;
-        }
-
-        return 2;
-    }
-
-    for (int p = 0; p < 2 * complexPoints; p += 8)
-    {
-        // Bit-reversed order: positions 0, 1, 2, 3 hold the residues 0, 2, 1, 3.
-        const double t0r = a[p] + a[p + 2], t0i = a[p + 1] + a[p + 3];
-        const double t1r = a[p] - a[p + 2], t1i = a[p + 1] - a[p + 3];
-        const double t2r = a[p + 4] + a[p + 6], t2i = a[p + 5] + a[p + 7];
-        const double t3r = a[p + 4] - a[p + 6], t3i = a[p + 5] - a[p + 7];
-
-        a[p] = t0r + t2r;
-        a[p + 1] = t0i + t2i;
-        a[p + 4] = t0r - t2r;
-        a[p + 5] = t0i - t2i;
-
-        if constexpr (isBackward)
-        {
-            a[p + 2] = t1r - t3i;  a[p + 3] = t1i + t3r;   // t1 + i t3
-            a[p + 6] = t1r + t3i;  a[p + 7] = t1i - t3r;   // t1 - i t3
-        }
-        else
-        {
-            a[p + 2] = t1r + t3i;  a[p + 3] = t1i - t3r;   // t1 - i t3
-            a[p + 6] = t1r - t3i;  a[p + 7] = t1i + t3r;   // t1 + i t3
-        }
-    }
-
-    return 4;
-}
-
 /** x times the twiddle (wr, wi), with one complex number (re, im) per register. */
 inline __m128d complexMultiply (__m128d x, double wr, double wi) noexcept
 {
@@ -208,7 +161,7 @@ void complexMiddleStage (int complexPoints, int length, const double* w, double*
     const int tableStride = complexPoints / length;
     constexpr int maxLocalQuarter = 64;
 
-    if (quarter <= maxLocalQuarter && tableStride >= quarter)
+    if (quarter <= maxLocalQuarter)
     {
         double twiddles[6 * maxLocalQuarter];
 
@@ -237,6 +190,41 @@ void complexMiddleStage (int complexPoints, int length, const double* w, double*
             radix4Butterfly<isBackward> (p0, p0 + 2 * quarter, p0 + 4 * quarter, p0 + 6 * quarter, twiddles);
         }
     }
+}
+
+/** The twiddle-free first stage: radix-2 pairs when log2 M is odd, else radix-4 groups of four.
+    Returns the length of the transforms it leaves. */
+template <bool isBackward>
+int complexFirstStage (int complexPoints, double* a) noexcept
+{
+    if (log2Of (complexPoints) % 2 != 0)
+    {
+        for (int p = 0; p < 2 * complexPoints; p += 4)
+        {
+            const __m128d x0 = _mm_loadu_pd (a + p), x1 = _mm_loadu_pd (a + p + 2);
+            _mm_storeu_pd (a + p, _mm_add_pd (x0, x1));
+            _mm_storeu_pd (a + p + 2, _mm_sub_pd (x0, x1));
+        }
+
+        return 2;
+    }
+
+    for (int p = 0; p < 2 * complexPoints; p += 8)
+    {
+        // Bit-reversed order: positions 0, 1, 2, 3 hold the residues 0, 2, 1, 3.
+        const __m128d x0 = _mm_loadu_pd (a + p), x2 = _mm_loadu_pd (a + p + 2);
+        const __m128d x1 = _mm_loadu_pd (a + p + 4), x3 = _mm_loadu_pd (a + p + 6);
+        const __m128d t0 = _mm_add_pd (x0, x2), t1 = _mm_sub_pd (x0, x2);
+        const __m128d t2 = _mm_add_pd (x1, x3), t3 = _mm_sub_pd (x1, x3);
+        const __m128d minusITimesT3 = _mm_xor_pd (_mm_shuffle_pd (t3, t3, 1), _mm_set_pd (-0.0, 0.0));
+
+        _mm_storeu_pd (a + p, _mm_add_pd (t0, t2));
+        _mm_storeu_pd (a + p + 4, _mm_sub_pd (t0, t2));
+        _mm_storeu_pd (a + p + 2, isBackward ? _mm_sub_pd (t1, minusITimesT3) : _mm_add_pd (t1, minusITimesT3));
+        _mm_storeu_pd (a + p + 6, isBackward ? _mm_add_pd (t1, minusITimesT3) : _mm_sub_pd (t1, minusITimesT3));
+    }
+
+    return 4;
 }
 
 template <bool isBackward>
@@ -275,7 +263,7 @@ void complexForwardPass (int complexPoints, const double* w, double* a) noexcept
         const int quarter = length / 4, tableStride = complexPoints / length;
         constexpr int maxLocalQuarter = 64;
         double local[6 * maxLocalQuarter];
-        const bool useLocal = quarter <= maxLocalQuarter && tableStride >= quarter;
+        const bool useLocal = quarter <= maxLocalQuarter;
 
         if (useLocal)
             for (int k = 0; k < quarter; ++k)
