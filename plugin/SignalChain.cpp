@@ -53,8 +53,9 @@ void addClick (NimbravoxAudioProcessor& p, float* left, float* right, int n)
         return;
     }
 
-    const float* const samples = p.clickSamples[index].getReadPointer (0);
-    const int length = p.clickSamples[index].getNumSamples();
+    const auto& click = p.clickSamples[index];
+    const int length = click.getNumChannels() > 0 ? click.getNumSamples() : 0;
+    const float* const samples = length > 0 ? click.getReadPointer (0) : nullptr;
     const double gain = 0.49 - 0.5 * offset;
     bool active = true;
 
