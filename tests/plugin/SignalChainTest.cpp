@@ -28,6 +28,15 @@ juce::AudioBuffer<float> afterWarmUp (const juce::AudioBuffer<float>& signal, in
     return padded;
 }
 
+/** A prepared processor that has already been through the start-up fade (on silence). */
+std::unique_ptr<NimbravoxAudioProcessor> pastStartUp (const Settings& s, double sampleRate, int blockSize)
+{
+    auto p = makeProcessor (s, sampleRate, blockSize);
+    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), blockSize);
+    processInBlocks (*p, silence, blockSize);
+    return p;
+}
+
 //==============================================================================
 struct SaturateCase { double u, expected; };
 
@@ -105,9 +114,7 @@ TEST (SignalChain, MixZeroGivesTheDryPathPlusTheNoiseBed)
     s.mix = 0.0f;
     s.noise = 1.0f;
     s.hq = true;
-    auto p = makeProcessor (s, rate, 512);
-    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 512);
-    processInBlocks (*p, silence, 512);
+    auto p = pastStartUp (s, rate, 512);
 
     const auto input = seededNoise (2, 512, 0.9f, 3);
     auto block = input;
@@ -130,9 +137,7 @@ TEST (SignalChain, NoiseLoopPlaysEverySampleOnceAcrossTheWrapAt44100)
     Settings s;
     s.mix = 0.0f;
     s.noise = 1.0f;
-    auto p = makeProcessor (s, rate, 64);
-    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 64);
-    processInBlocks (*p, silence, 64);
+    auto p = pastStartUp (s, rate, 64);
 
     // Stepping by exactly 1, the position lands on length - 1 and wraps to exactly -1: that sample
     // is the loop's last one.
@@ -153,9 +158,7 @@ TEST (SignalChain, NoiseWrapExtrapolatesFromTheFirstTwoSamplesAt48000)
     Settings s;
     s.mix = 0.0f;
     s.noise = 1.0f;
-    auto p = makeProcessor (s, 48000.0, 64);
-    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 64);
-    processInBlocks (*p, silence, 64);
+    auto p = pastStartUp (s, 48000.0, 64);
 
     const int length = p->noiseBed.getNumSamples();
     p->noisePosition = length - 0.5;
@@ -246,9 +249,7 @@ TEST (SignalChain, ClickCrossingItsEndMidBlockAddsNothingAfterIt)
 {
     Settings s;
     s.mix = 0.0f;
-    auto p = makeProcessor (s, rate, 512);
-    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 512);
-    processInBlocks (*p, silence, 512);
+    auto p = pastStartUp (s, rate, 512);
 
     p->clickIndex = 4;
     p->clickPosition = 0.0;
