@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -390,5 +393,48 @@ TEST (SignalChain, ProcessesWithoutAllocatingWhateverTheBlockLength)
         }
         EXPECT_EQ (heap.calls(), 0) << inputs << " in, " << outputs << " out";
     }
+}
+} // namespace
+
+namespace
+{
+TEST (SignalChain, ClicksTriggeredFromAnotherThreadWhileProcessingStayInsideTheirSamples)
+{
+    Settings s;
+    s.mix = 0.3f;
+    auto p = pastStartUp (s, 48000.0, 64);
+
+    // The editor's side of the hand-over: index, position and offset first, clickActive last.
+    std::atomic<bool> stop { false };
+    std::thread editor ([&]
+    {
+        juce::Random random (11);
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            p->clickIndex.store (i % NimbravoxAudioProcessor::numClickSamples, std::memory_order_relaxed);
+            p->clickPosition.store (0.0, std::memory_order_relaxed);
+            p->clickSpeedOffset.store (0.31 * random.nextDouble(), std::memory_order_relaxed);
+            p->clickActive.store (true, std::memory_order_release);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int b = 0; b < 3000; ++b)
+    {
+        block.clear();
+        p->processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                peak = std::isfinite (block.getSample (c, i)) ? std::max (peak, std::abs (block.getSample (c, i)))
+                                                              : std::numeric_limits<float>::infinity();
+    }
+    stop = true;
+    editor.join();
+
+    EXPECT_GT (peak, 0.05f) << "the clicks were heard";
+    EXPECT_LT (peak, 2.0f) << "and nothing but the clicks";
 }
 } // namespace
