@@ -394,10 +394,7 @@ TEST (SignalChain, ProcessesWithoutAllocatingWhateverTheBlockLength)
         EXPECT_EQ (heap.calls(), 0) << inputs << " in, " << outputs << " out";
     }
 }
-} // namespace
 
-namespace
-{
 TEST (SignalChain, ClicksTriggeredFromAnotherThreadWhileProcessingStayInsideTheirSamples)
 {
     Settings s;
@@ -436,5 +433,23 @@ TEST (SignalChain, ClicksTriggeredFromAnotherThreadWhileProcessingStayInsideThei
 
     EXPECT_GT (peak, 0.05f) << "the clicks were heard";
     EXPECT_LT (peak, 2.0f) << "and nothing but the clicks";
+}
+
+TEST (SignalChain, SilentNoiseStopsTheNoiseBedAndTheShelvesFollowTheirLevels)
+{
+    Settings s;   // Bass and Treble 0.5: level 0.25, shelf gain 3 x 0.25 - 1
+    auto p = pastStartUp (s, rate, 256);
+    auto block = seededNoise (2, 256, 0.5f, 1);
+    processInBlocks (*p, block, 256);
+    EXPECT_EQ (p->noisePosition, 0.0) << "with Noise at 0 the bed never moves";
+    EXPECT_FLOAT_EQ (p->bassFilter.gain, -0.25f);
+    EXPECT_FLOAT_EQ (p->trebleFilter.gain, -0.25f);
+
+    p->bassParam->setValue (1.0f);
+    p->noiseParam->setValue (0.5f);
+    for (int b = 0; b < 4; ++b)
+        processInBlocks (*p, block, 256);   // past the 10 ms ramps
+    EXPECT_FLOAT_EQ (p->bassFilter.gain, 2.0f);
+    EXPECT_GT (p->noisePosition, 0.0);
 }
 } // namespace
