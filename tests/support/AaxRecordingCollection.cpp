@@ -33,7 +33,7 @@ public:
 class AaxRecordingCollection::ComponentDescriptor : public AAX_IComponentDescriptor
 {
 public:
-    explicit ComponentDescriptor (std::vector<std::string>& eventLog) : events (eventLog) {}
+    explicit ComponentDescriptor (AaxRecordingCollection& owner) : collection (owner) {}
 
     std::vector<std::unique_ptr<PropertyMap>> maps;
     Component component;
@@ -51,41 +51,41 @@ public:
         if (owned == maps.end())
             return AAX_ERROR_NULL_OBJECT;
 
-        events.push_back ("SetProperties");
+        collection.note ("SetProperties");
         component.properties = (*owned)->entries;
         component.propertiesAttached = true;
         return AAX_SUCCESS;
     }
 
 private:
-    std::vector<std::string>& events;
+    AaxRecordingCollection& collection;
 };
 
 class AaxRecordingCollection::Descriptor : public AAX_IEffectDescriptor
 {
 public:
-    explicit Descriptor (std::vector<std::string>& eventLog) : events (eventLog) {}
+    explicit Descriptor (AaxRecordingCollection& owner) : collection (owner) {}
 
     Effect effect;
     std::vector<std::unique_ptr<ComponentDescriptor>> handedOut;
 
     AAX_Result AddName (const char* name) override
     {
-        events.push_back (std::string ("AddName ") + name);
+        collection.note (std::string ("AddName ") + name);
         effect.names.emplace_back (name);
         return AAX_SUCCESS;
     }
 
     AAX_Result AddCategory (uint32_t categories) override
     {
-        events.push_back ("AddCategory");
+        collection.note ("AddCategory");
         effect.categories.push_back (categories);
         return AAX_SUCCESS;
     }
 
     AAX_IComponentDescriptor* NewComponentDescriptor() override
     {
-        handedOut.push_back (std::make_unique<ComponentDescriptor> (events));
+        handedOut.push_back (std::make_unique<ComponentDescriptor> (collection));
         return handedOut.back().get();
     }
 
@@ -96,33 +96,40 @@ public:
         if (owned == handedOut.end())
             return AAX_ERROR_NULL_OBJECT;
 
-        events.push_back ("AddComponent");
+        collection.note ("AddComponent");
         effect.components.push_back ((*owned)->component);
         return AAX_SUCCESS;
     }
 
     AAX_Result AddInstanceFactory (AAX_IInstanceFactory* factory) override
     {
-        events.push_back ("AddInstanceFactory");
+        collection.note ("AddInstanceFactory");
         effect.instanceFactories.push_back (factory);
         return AAX_SUCCESS;
     }
 
 private:
-    std::vector<std::string>& events;
+    AaxRecordingCollection& collection;
 };
 
 AaxRecordingCollection::AaxRecordingCollection() = default;
+
+void AaxRecordingCollection::note (const std::string& event)
+{
+    events.push_back (event);
+    if (onEvent)
+        onEvent (event);
+}
 AaxRecordingCollection::~AaxRecordingCollection() = default;
 
 AAX_IEffectDescriptor* AaxRecordingCollection::NewDescriptor()
 {
-    events.push_back ("NewDescriptor");
+    note ("NewDescriptor");
 
     if (! offersDescriptors)
         return nullptr;
 
-    descriptors.push_back (std::make_unique<Descriptor> (events));
+    descriptors.push_back (std::make_unique<Descriptor> (*this));
     return descriptors.back().get();
 }
 
@@ -133,28 +140,28 @@ AAX_Result AaxRecordingCollection::AddEffect (const char* effectId, AAX_IEffectD
     if (owned == descriptors.end() || effectId == nullptr)
         return AAX_ERROR_NULL_OBJECT;
 
-    events.push_back (std::string ("AddEffect ") + effectId);
+    note (std::string ("AddEffect ") + effectId);
     addedEffects.emplace_back (effectId, &(*owned)->effect);
     return AAX_SUCCESS;
 }
 
 AAX_Result AaxRecordingCollection::SetManufacturerName (const char* name)
 {
-    events.push_back ("SetManufacturerName");
+    note ("SetManufacturerName");
     manufacturerName = name;
     return AAX_SUCCESS;
 }
 
 AAX_Result AaxRecordingCollection::AddPackageName (const char* name)
 {
-    events.push_back ("AddPackageName");
+    note ("AddPackageName");
     packageNames.emplace_back (name);
     return AAX_SUCCESS;
 }
 
 AAX_Result AaxRecordingCollection::SetPackageVersion (uint32_t version)
 {
-    events.push_back ("SetPackageVersion");
+    note ("SetPackageVersion");
     packageVersion = version;
     return AAX_SUCCESS;
 }

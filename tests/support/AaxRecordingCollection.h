@@ -3,6 +3,7 @@
 
 #include "platform/aax/AaxInterfaces.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ public:
     /** Every call the plug-in made, in order ("NewDescriptor", "AddName Nimbravox", ...); tests may add
         their own marks to see where something happened. */
     std::vector<std::string> events;
+    /** Called with each event as it happens, when set. */
+    std::function<void (const std::string&)> onEvent;
 
     std::vector<std::pair<std::string, const Effect*>> addedEffects;
     std::string manufacturerName;
@@ -53,6 +56,8 @@ private:
     class Descriptor;
     class ComponentDescriptor;
     class PropertyMap;
+
+    void note (const std::string& event);
 
     std::vector<std::unique_ptr<Descriptor>> descriptors;
 };
