@@ -23,8 +23,8 @@ namespace
             const auto inputSet = AaxStemFormats::toChannelSet (input);
             const auto outputSet = AaxStemFormats::toChannelSet (output);
 
-            properties->AddProperty (AAX_EProperty::manufacturerId, int32_t (AaxIdentity::manufacturerCode));
-            properties->AddProperty (AAX_EProperty::productId, int32_t (AaxIdentity::productCode));
+            properties->AddProperty (AAX_EProperty::manufacturerId, AaxIdentity::manufacturerId());
+            properties->AddProperty (AAX_EProperty::productId, AaxIdentity::productId());
             properties->AddProperty (AAX_EProperty::canBypass, 1);
             properties->AddProperty (AAX_EProperty::inputStemFormat, int32_t (input));
             properties->AddProperty (AAX_EProperty::outputStemFormat, int32_t (output));
@@ -48,7 +48,7 @@ namespace
         const auto processor = createProcessor (processorFactory);
 
         juce::StringArray names (processor->getAlternateDisplayNames());
-        names.insert (0, AaxIdentity::productName);
+        names.insert (0, PluginIdentity::productName);
         names.removeDuplicates (false);
 
         for (const auto& name : names)
@@ -100,11 +100,12 @@ AAX_Result describe (AAX_ICollection* collection, ProcessorFactory processorFact
 
     fillDescriptor (*descriptor, processorFactory, instanceFactory);
 
-    collection->AddEffect (AaxIdentity::effectId, descriptor);
-    collection->SetManufacturerName (AaxIdentity::manufacturerName);
-    collection->AddPackageName (AaxIdentity::packageDescription);
-    collection->AddPackageName (AaxIdentity::productName);
-    collection->SetPackageVersion (AaxIdentity::packageVersion);
+    collection->AddEffect (PluginIdentity::aaxIdentifier, descriptor);
+    collection->SetManufacturerName (PluginIdentity::makerName);
+    // The framework's description text, then the name; the description defaults to the product name.
+    collection->AddPackageName (PluginIdentity::productName);
+    collection->AddPackageName (PluginIdentity::productName);
+    collection->SetPackageVersion (uint32_t (PluginIdentity::versionCode));
     return AAX_SUCCESS;
 }
 }

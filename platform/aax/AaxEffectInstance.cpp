@@ -248,7 +248,7 @@ AAX_Result AaxEffectInstance::GetChunkSize (AAX_CTypeID chunkId, uint32_t* size)
 
 AAX_Result AaxEffectInstance::GetChunk (AAX_CTypeID chunkId, void* data, uint32_t capacity, uint32_t* size) const
 {
-    if (data == nullptr || size == nullptr)
+    if ((data == nullptr && capacity > 0) || size == nullptr)
         return AAX_ERROR_NULL_OBJECT;
 
     if (chunkId != aaxStateChunkId)

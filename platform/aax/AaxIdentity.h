@@ -1,18 +1,13 @@
 #pragma once
-// What an AAX host learns about the plug-in from its description, fixed when the plug-in is built.
+// What an AAX host learns about the plug-in from its description beyond the shared identity
+// (plugin/PluginIdentity.h): the category, and the codes as the numbers the description carries.
 
 #include "platform/aax/AaxTypes.h"
 
 namespace AaxIdentity
 {
-    constexpr const char* effectId = "com.Brovantine.Nimbravox";
-    constexpr const char* productName = "Nimbravox";
-    constexpr const char* manufacturerName = "Brovantine";
-    /** The package's description text; the framework's default is the product name. */
-    constexpr const char* packageDescription = "Nimbravox";
-    constexpr AAX_CTypeID manufacturerCode = fourCharCode ("QzMk");
-    constexpr AAX_CTypeID productCode = fourCharCode ("Kx4n");
     constexpr AAX_EPlugInCategory category = AAX_EPlugInCategory::reverb;
-    /** 1.0.0: major in the third byte, minor in the second, release in the lowest. */
-    constexpr uint32_t packageVersion = 0x10000;
+
+    inline int32_t manufacturerId() { return PluginIdentity::fourCharCode (PluginIdentity::makerCode); }
+    inline int32_t productId() { return PluginIdentity::fourCharCode (PluginIdentity::pluginCode); }
 }

@@ -118,8 +118,8 @@ public:
     virtual void Process (const float* const* inputs, float* const* outputs, int32_t numSamples) noexcept = 0;
 
     virtual AAX_Result GetChunkSize (AAX_CTypeID chunkId, uint32_t* size) const = 0;
-    /** Writes the chunk into data; when capacity is too small, writes nothing, stores the size needed and
-        returns AAX_ERROR_BUFFER_TOO_SMALL. */
+    /** Writes the chunk into data (which may be null when capacity is 0); when capacity is too small,
+        writes nothing, stores the size needed and returns AAX_ERROR_BUFFER_TOO_SMALL. */
     virtual AAX_Result GetChunk (AAX_CTypeID chunkId, void* data, uint32_t capacity, uint32_t* size) const = 0;
     virtual AAX_Result SetChunk (AAX_CTypeID chunkId, const void* data, uint32_t size) = 0;
 };

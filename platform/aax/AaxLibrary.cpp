@@ -2,7 +2,6 @@
 
 #include "platform/aax/AaxEffectDescription.h"
 #include "platform/aax/AaxEffectInstance.h"
-#include "platform/aax/AaxIdentity.h"
 
 #include <cstring>
 #include <mutex>
@@ -94,7 +93,7 @@ AAX_Result getClassFactory (const char* effectId, AAX_IInstanceFactory** factory
     if (effectId == nullptr || factory == nullptr)
         return AAX_ERROR_NULL_OBJECT;
 
-    if (std::strcmp (effectId, AaxIdentity::effectId) != 0)
+    if (std::strcmp (effectId, PluginIdentity::aaxIdentifier) != 0)
     {
         *factory = nullptr;
         return AAX_ERROR_UNKNOWN_EFFECT;

@@ -1,6 +1,8 @@
 #pragma once
 // Plain types of the project's own AAX layer: result codes, four-character codes, the enumerations that
-// the effect description uses. No framework headers here: the exported C entry points use these too.
+// the effect description uses. The exported C entry points use these too.
+
+#include "plugin/PluginIdentity.h"
 
 #include <cstdint>
 
@@ -24,13 +26,6 @@ constexpr AAX_Result AAX_ERROR_UNEXPECTED = -20910;
 
 /** The answer of ACFCanUnloadNow while instances are alive: "not now", as opposed to AAX_SUCCESS. */
 constexpr AAX_Result AAX_RESULT_BUSY = 1;
-
-/** 'Kx4n' as the big-endian 32-bit number that hosts store, so the code reads the same in a hex dump. */
-constexpr AAX_CTypeID fourCharCode (const char (&code)[5]) noexcept
-{
-    return (AAX_CTypeID (uint8_t (code[0])) << 24) | (AAX_CTypeID (uint8_t (code[1])) << 16)
-         | (AAX_CTypeID (uint8_t (code[2])) << 8) | AAX_CTypeID (uint8_t (code[3]));
-}
 
 /** Channel formats of a component's input and output. The layer knows the common speaker layouts so that a
     description can probe (and the processor can refuse) more than the two it accepts. */
@@ -92,7 +87,7 @@ enum class AAX_ETaper : int32_t
 };
 
 /** Identifier of the only chunk an instance keeps: the processor's host state (the framework's chunk type). */
-constexpr AAX_CTypeID aaxStateChunkId = fourCharCode ("juce");
+constexpr AAX_CTypeID aaxStateChunkId = AAX_CTypeID (PluginIdentity::fourCharCode ("juce"));
 
 /** Number that ACFGetSDKVersion reports: the revision of this layer's interfaces (AaxInterfaces.h). */
 constexpr uint64_t aaxLayerInterfaceVersion = 1;

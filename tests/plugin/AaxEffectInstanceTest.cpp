@@ -226,8 +226,8 @@ TEST_F (AaxInstanceOverProbe, TheStateChunkIsTheProcessorsHostState)
     char small[4];
     EXPECT_EQ (instance.GetChunk (aaxStateChunkId, small, sizeof (small), &size), AAX_ERROR_BUFFER_TOO_SMALL);
     EXPECT_EQ (size, 9u);
-    EXPECT_EQ (instance.GetChunkSize (fourCharCode ("othr"), &size), AAX_ERROR_UNKNOWN_CHUNK);
-    EXPECT_EQ (instance.SetChunk (fourCharCode ("othr"), bytes.data(), 9), AAX_ERROR_UNKNOWN_CHUNK);
+    EXPECT_EQ (instance.GetChunkSize (AAX_CTypeID (PluginIdentity::fourCharCode ("othr")), &size), AAX_ERROR_UNKNOWN_CHUNK);
+    EXPECT_EQ (instance.SetChunk (AAX_CTypeID (PluginIdentity::fourCharCode ("othr")), bytes.data(), 9), AAX_ERROR_UNKNOWN_CHUNK);
     EXPECT_EQ (instance.SetChunk (aaxStateChunkId, nullptr, 9), AAX_ERROR_NULL_OBJECT);
     EXPECT_EQ (probe().restoredStates.size(), 1u);
 }

@@ -1,5 +1,4 @@
 // What the ACF entry points are routed to: start-up counting, the class factory, unloading, components.
-#include "platform/aax/AaxIdentity.h"
 #include "platform/aax/AaxLibrary.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@ TEST (AaxLibrary, StartupsAndShutdownsPairUpAndAShutdownTooManyIsRefused)
 TEST (AaxLibrary, TheClassFactoryOfTheEffectMakesInstancesAndTheLibraryStaysWhileOneLives)
 {
     AAX_IInstanceFactory* factory = nullptr;
-    ASSERT_EQ (AaxLibrary::getClassFactory (AaxIdentity::effectId, &factory), AAX_SUCCESS);
+    ASSERT_EQ (AaxLibrary::getClassFactory (PluginIdentity::aaxIdentifier, &factory), AAX_SUCCESS);
     ASSERT_EQ (factory, &AaxLibrary::getInstanceFactory());
     EXPECT_EQ (AaxLibrary::canUnloadNow(), AAX_SUCCESS);
 
@@ -42,7 +41,7 @@ TEST (AaxLibrary, UnknownEffectsComponentsAndNullArgumentsAreRefused)
     EXPECT_EQ (AaxLibrary::getClassFactory ("com.Brovantine.Other", &factory), AAX_ERROR_UNKNOWN_EFFECT);
     EXPECT_EQ (factory, nullptr);
     EXPECT_EQ (AaxLibrary::getClassFactory (nullptr, &factory), AAX_ERROR_NULL_OBJECT);
-    EXPECT_EQ (AaxLibrary::getClassFactory (AaxIdentity::effectId, nullptr), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ (AaxLibrary::getClassFactory (PluginIdentity::aaxIdentifier, nullptr), AAX_ERROR_NULL_OBJECT);
 
     void* component = &factory;
     EXPECT_EQ (AaxLibrary::registerComponent (0, &component), AAX_ERROR_NO_SUCH_COMPONENT);
