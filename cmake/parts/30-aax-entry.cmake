@@ -1,13 +1,14 @@
-# The ACF entry points of the AAX layer, exported from the same Nimbravox.so as the VST2 ones. They are
-# compiled into the plug-in target itself: in nimbravox_core nothing would reference them, so the static
-# link would drop them.
+# The ACF entry points of the AAX layer (platform/aax/AcfEntryPoints.cpp, in nimbravox_core) are
+# exported from the same Nimbravox.so as the VST2 ones. Nothing in the library calls them, so the
+# linker is told to keep them; the file gives them default visibility.
 if (NOT TARGET nimbravox_plugin_VST)
     message(FATAL_ERROR "30-aax-entry.cmake needs the VST2 plug-in target nimbravox_plugin_VST")
 endif()
 
-target_sources(nimbravox_plugin_VST PRIVATE ${CMAKE_SOURCE_DIR}/platform/aax/entry/AcfEntryPoints.cpp)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/aax/entry/AcfEntryPoints.cpp
-    PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+foreach(entry ACFStartup ACFShutdown ACFRegisterPlugin ACFRegisterComponent ACFGetClassFactory
+              ACFCanUnloadNow ACFGetSDKVersion)
+    target_link_options(nimbravox_plugin_VST PRIVATE "LINKER:--undefined=${entry}")
+endforeach()
 
 # Where the tests find the built library.
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/NimbravoxPluginFile.h

@@ -1,7 +1,7 @@
 #include "platform/aax/AaxEffectDescription.h"
 
 #include "platform/aax/AaxIdentity.h"
-#include "platform/aax/AaxLibrary.h"
+#include "platform/aax/AaxInstanceFactory.h"
 #include "platform/aax/AaxStemFormats.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -112,5 +112,5 @@ AAX_Result describe (AAX_ICollection* collection, ProcessorFactory processorFact
 
 AAX_Result GetEffectDescriptions (AAX_ICollection* collection)
 {
-    return AaxEffectDescription::describe (collection, createPluginFilter, AaxLibrary::getInstanceFactory());
+    return AaxEffectDescription::describe (collection, createPluginFilter, AaxInstanceFactory::getInstance());
 }

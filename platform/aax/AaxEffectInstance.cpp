@@ -50,6 +50,13 @@ AAX_Result AaxEffectInstance::Initialise (const AAX_InstanceSetup& setup)
     numInputChannels = processor->getTotalNumInputChannels();
     numOutputChannels = processor->getTotalNumOutputChannels();
 
+    // Process lends the processor at most this many channel pointers.
+    if (juce::jmax (numInputChannels, numOutputChannels) > AaxStemFormats::maxChannels)
+    {
+        numInputChannels = numOutputChannels = 0;
+        return AAX_ERROR_UNSUPPORTED_LAYOUT;
+    }
+
     if (! initialised)
         publishParameters();
 

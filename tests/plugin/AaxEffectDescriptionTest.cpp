@@ -3,7 +3,7 @@
 #include "AaxProbeProcessor.h"
 
 #include "platform/aax/AaxEffectDescription.h"
-#include "platform/aax/AaxLibrary.h"
+#include "platform/aax/AaxInstanceFactory.h"
 #include "support/AaxRecordingCollection.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace
         AAX_Result describe()
         {
             return AaxEffectDescription::describe (&collection, AaxProbeProcessor::create,
-                                                   AaxLibrary::getInstanceFactory());
+                                                   AaxInstanceFactory::getInstance());
         }
     };
 }
@@ -55,7 +55,7 @@ TEST_F (AaxDescriptionOverProbe, NoDescriptorGivesTheNullObjectErrorAndNoEffect)
 
 TEST_F (AaxDescriptionOverProbe, NoCollectionGivesTheNullObjectError)
 {
-    EXPECT_EQ (AaxEffectDescription::describe (nullptr, AaxProbeProcessor::create, AaxLibrary::getInstanceFactory()),
+    EXPECT_EQ (AaxEffectDescription::describe (nullptr, AaxProbeProcessor::create, AaxInstanceFactory::getInstance()),
                AAX_ERROR_NULL_OBJECT);
     EXPECT_TRUE (collection.events.empty());
 }

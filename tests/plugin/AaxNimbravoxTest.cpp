@@ -2,7 +2,7 @@
 // processor's side effects during a scan, the ten published parameters, a longer block, the chunk.
 #include "platform/aax/AaxEffectDescription.h"
 #include "platform/aax/AaxEffectInstance.h"
-#include "platform/aax/AaxLibrary.h"
+#include "platform/aax/AaxInstanceFactory.h"
 #include "plugin/NimbravoxAudioProcessor.h"
 #include "support/AaxFakeInstanceHost.h"
 #include "support/AaxRecordingCollection.h"
@@ -72,7 +72,7 @@ TEST (AaxNimbravoxDescription, EveryFieldIsTheProducts)
     const auto& effect = *collection.addedEffects[0].second;
     EXPECT_EQ (effect.names, std::vector<std::string> { "Nimbravox" });
     EXPECT_EQ (effect.categories, std::vector<uint32_t> { uint32_t (AAX_EPlugInCategory::reverb) });
-    EXPECT_EQ (effect.instanceFactories, std::vector<AAX_IInstanceFactory*> { &AaxLibrary::getInstanceFactory() });
+    EXPECT_EQ (effect.instanceFactories, std::vector<AAX_IInstanceFactory*> { &AaxInstanceFactory::getInstance() });
 
     const std::pair<AAX_EStemFormat, AAX_EStemFormat> configurations[] = {
         { AAX_EStemFormat::mono, AAX_EStemFormat::mono },
@@ -146,7 +146,7 @@ namespace
     class AaxNimbravoxInstance : public ::testing::Test
     {
     protected:
-        AaxFakeInstanceHost host { AaxLibrary::getInstanceFactory() };
+        AaxFakeInstanceHost host { AaxInstanceFactory::getInstance() };
 
         void SetUp() override
         {
@@ -232,7 +232,7 @@ TEST_F (AaxNimbravoxInstance, TheChunkIsTheHostStateAndRoundTripsByteForByte)
     EXPECT_EQ (chunk, std::vector<char> (static_cast<const char*> (referenceState.getData()),
                                          static_cast<const char*> (referenceState.getData()) + referenceState.getSize()));
 
-    AaxFakeInstanceHost other (AaxLibrary::getInstanceFactory());
+    AaxFakeInstanceHost other (AaxInstanceFactory::getInstance());
     ASSERT_EQ (other.initialise (AAX_EStemFormat::mono, AAX_EStemFormat::stereo, 48000.0, 128), AAX_SUCCESS);
     ASSERT_EQ (other.setChunk (chunk), AAX_SUCCESS);
     EXPECT_EQ (other.chunk(), chunk);
