@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+namespace
+{
+    /** The object the recorder handed out behind a pointer the plug-in passes back; nullptr for any other. */
+    template <typename Owned, typename Interface>
+    Owned* findHandedOut (const std::vector<std::unique_ptr<Owned>>& handedOut, Interface* pointer)
+    {
+        const auto found = std::find_if (handedOut.begin(), handedOut.end(),
+                                         [pointer] (const auto& owned) { return owned.get() == pointer; });
+        return found != handedOut.end() ? found->get() : nullptr;
+    }
+}
+
 std::optional<int32_t> AaxRecordingCollection::Component::property (AAX_EProperty key) const
 {
     std::optional<int32_t> found;
@@ -46,13 +58,12 @@ public:
 
     AAX_Result SetProperties (AAX_IPropertyMap* properties) override
     {
-        const auto owned = std::find_if (maps.begin(), maps.end(),
-                                         [properties] (const auto& map) { return map.get() == properties; });
-        if (owned == maps.end())
+        const auto* map = findHandedOut (maps, properties);
+        if (map == nullptr)
             return AAX_ERROR_NULL_OBJECT;
 
         collection.note ("SetProperties");
-        component.properties = (*owned)->entries;
+        component.properties = map->entries;
         component.propertiesAttached = true;
         return AAX_SUCCESS;
     }
@@ -91,13 +102,12 @@ public:
 
     AAX_Result AddComponent (AAX_IComponentDescriptor* component) override
     {
-        const auto owned = std::find_if (handedOut.begin(), handedOut.end(),
-                                         [component] (const auto& c) { return c.get() == component; });
-        if (owned == handedOut.end())
+        const auto* owned = findHandedOut (handedOut, component);
+        if (owned == nullptr)
             return AAX_ERROR_NULL_OBJECT;
 
         collection.note ("AddComponent");
-        effect.components.push_back ((*owned)->component);
+        effect.components.push_back (owned->component);
         return AAX_SUCCESS;
     }
 
@@ -135,13 +145,12 @@ AAX_IEffectDescriptor* AaxRecordingCollection::NewDescriptor()
 
 AAX_Result AaxRecordingCollection::AddEffect (const char* effectId, AAX_IEffectDescriptor* descriptor)
 {
-    const auto owned = std::find_if (descriptors.begin(), descriptors.end(),
-                                     [descriptor] (const auto& d) { return d.get() == descriptor; });
-    if (owned == descriptors.end() || effectId == nullptr)
+    const auto* owned = findHandedOut (descriptors, descriptor);
+    if (owned == nullptr || effectId == nullptr)
         return AAX_ERROR_NULL_OBJECT;
 
     note (std::string ("AddEffect ") + effectId);
-    addedEffects.emplace_back (effectId, &(*owned)->effect);
+    addedEffects.emplace_back (effectId, &owned->effect);
     return AAX_SUCCESS;
 }
 
