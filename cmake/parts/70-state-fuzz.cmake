@@ -11,6 +11,7 @@ if (NIMBRAVOX_FUZZ)
     endif()
     # Coverage feedback from the product's code and the framework's parser alike.
     target_compile_options(nimbravox_core PRIVATE -fsanitize=fuzzer-no-link)
+    target_link_options(nimbravox_core INTERFACE -fsanitize=fuzzer-no-link)
     add_executable(nimbravox_fuzz_state ${NIMBRAVOX_FUZZ_DIR}/StateFuzzTarget.cpp)
     target_compile_options(nimbravox_fuzz_state PRIVATE -Wall -Wextra -fsanitize=fuzzer)
     target_link_options(nimbravox_fuzz_state PRIVATE -fsanitize=fuzzer)
