@@ -10,7 +10,6 @@ namespace
     constexpr juce::uint32 binaryStateMagic = 0x21324356;   // "VC2!", the framework's XML envelope
     constexpr int binaryStateHeaderSize = 8;                // magic, then the text length
     constexpr int binaryStateOverhead = binaryStateHeaderSize + 1;  // and a zero byte after the text
-    constexpr int numLockFlags = 8;
 
     enum class SettingsDocument
     {
@@ -124,7 +123,7 @@ namespace
         settings->setAttribute ("HQ", numberText (processor.hqEnabled));
 
         if (document == SettingsDocument::hostState)
-            for (int k = 0; k < numLockFlags; ++k)
+            for (int k = 0; k < NimbravoxAudioProcessor::numLockFlags; ++k)
                 settings->setAttribute (lockAttributeName (k), flagText (processor.lockFlags[k]));
 
         return settings;
