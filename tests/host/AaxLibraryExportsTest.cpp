@@ -1,7 +1,6 @@
 // The built Nimbravox.so as both kinds of host see it: nm lists the VST2 and the ACF entry points, the
 // ACF ones describe the effect and make instances, and an AAX instance sounds exactly like the VST2
 // plug-in and stores the same chunk.
-#include "NimbravoxPluginFile.h"
 #include "platform/aax/AcfEntryPoints.h"
 #include "support/AaxFakeInstanceHost.h"
 #include "support/AaxRecordingCollection.h"
@@ -82,7 +81,7 @@ namespace
     protected:
         void SetUp() override
         {
-            library = ::dlopen (NIMBRAVOX_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+            library = ::dlopen (NIMBRAVOX_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE (library, nullptr) << ::dlerror();
             acf = std::make_unique<AcfExports> (library);
             ASSERT_TRUE (acf->complete());
@@ -130,8 +129,8 @@ namespace
 
 TEST (NimbravoxLibraryExports, NmListsTheVst2AndTheAcfEntryPoints)
 {
-    const auto symbols = definedDynamicSymbols (NIMBRAVOX_PLUGIN_FILE);
-    ASSERT_FALSE (symbols.empty()) << "nm gave nothing for " << NIMBRAVOX_PLUGIN_FILE;
+    const auto symbols = definedDynamicSymbols (NIMBRAVOX_VST2_PLUGIN);
+    ASSERT_FALSE (symbols.empty()) << "nm gave nothing for " << NIMBRAVOX_VST2_PLUGIN;
 
     for (const auto* name : { "VSTPluginMain", "main" })
         EXPECT_EQ (symbols.count (name), 1u) << name;

@@ -2,15 +2,10 @@
 # exported from the same Nimbravox.so as the VST2 ones. Nothing in the library calls them, so the
 # linker is told to keep them; the file gives them default visibility.
 if (NOT TARGET nimbravox_plugin_VST)
-    message(FATAL_ERROR "30-aax-entry.cmake needs the VST2 plug-in target nimbravox_plugin_VST")
+    message(FATAL_ERROR "25-aax-entry.cmake needs the VST2 plug-in target nimbravox_plugin_VST")
 endif()
 
 foreach(entry ACFStartup ACFShutdown ACFRegisterPlugin ACFRegisterComponent ACFGetClassFactory
               ACFCanUnloadNow ACFGetSDKVersion)
     target_link_options(nimbravox_plugin_VST PRIVATE "LINKER:--undefined=${entry}")
 endforeach()
-
-# Where the tests find the built library.
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/NimbravoxPluginFile.h
-     CONTENT "#pragma once\n#define NIMBRAVOX_PLUGIN_FILE \"$<TARGET_FILE:nimbravox_plugin_VST>\"\n")
-target_include_directories(nimbravox_core INTERFACE ${CMAKE_BINARY_DIR}/generated)
