@@ -66,10 +66,15 @@ namespace
 
 std::unique_ptr<juce::AudioProcessor> createProcessor (ProcessorFactory processorFactory)
 {
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX);
-    std::unique_ptr<juce::AudioProcessor> processor (processorFactory());
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return processor;
+    // Undone also when the factory throws, so that no later processor takes itself for an AAX one.
+    struct WrapperTypeScope
+    {
+        WrapperTypeScope() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX); }
+        ~WrapperTypeScope() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+    };
+
+    const WrapperTypeScope wrapperType;
+    return std::unique_ptr<juce::AudioProcessor> (processorFactory());
 }
 
 bool acceptsLayout (const juce::AudioProcessor& processor, AAX_EStemFormat input, AAX_EStemFormat output)
