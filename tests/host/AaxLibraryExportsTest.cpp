@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -196,6 +197,8 @@ TEST_P (AaxInstanceAgainstVst2, SameInputAndSettingsGiveTheSameSamples)
         ASSERT_EQ (aax.setParameter (std::to_string (index), settings[index]), AAX_SUCCESS);
     }
 
+    int samplesChangedByTheChain = 0;
+
     for (int block = 0; block < numBlocks; ++block)
     {
         AaxFakeInstanceHost::Channels input;
@@ -209,9 +212,19 @@ TEST_P (AaxInstanceAgainstVst2, SameInputAndSettingsGiveTheSameSamples)
         ASSERT_EQ (expected.size(), size_t (numOutputs));
         for (int channel = 0; channel < numOutputs; ++channel)
             for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ (actual[size_t (channel)][size_t (i)], expected[size_t (channel)][size_t (i)])
+            {
+                const auto sample = actual[size_t (channel)][size_t (i)];
+                ASSERT_EQ (sample, expected[size_t (channel)][size_t (i)])
                     << "block " << block << ", channel " << channel << ", sample " << i;
+                ASSERT_TRUE (std::isfinite (sample));
+
+                if (channel < numInputs && sample != input[size_t (channel)][size_t (i)])
+                    ++samplesChangedByTheChain;
+            }
     }
+
+    // Equal outputs prove nothing if both paths only passed the input through.
+    EXPECT_GT (samplesChangedByTheChain, numBlocks * blockSize / 2);
 
     EXPECT_EQ (aax.chunk(), vst2.chunk());
 }
