@@ -178,6 +178,11 @@ TEST_F (NimbravoxLibraryAsAax, TheExportsDescribeTheEffectAndMakeInstances)
 
 struct PathCase { AAX_EStemFormat input, output; };
 
+void PrintTo (const PathCase& layout, std::ostream* stream)
+{
+    *stream << aaxChannelCount (layout.input) << " in, " << aaxChannelCount (layout.output) << " out";
+}
+
 class AaxInstanceAgainstVst2 : public NimbravoxLibraryAsAax, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P (AaxInstanceAgainstVst2, SameInputAndSettingsGiveTheSameSamples)
