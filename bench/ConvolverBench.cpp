@@ -1,7 +1,8 @@
 // The Convolver on a 166797-sample impulse at 48 kHz, driven the way a host drives it: one call per
-// block, paced at paceFactor x real time, so every long-tail job still has a whole period
-// (T / paceFactor of wall time) to finish. zita-convolver does the same work in the same run when
-// it is installed, for scale.
+// block. Second argument 1: paced at paceFactor x real time, so every long-tail job still has a
+// whole period (T / paceFactor of wall time) to finish, and caches cool between blocks as in a
+// host; 0: flat out, caches warm (the audio thread then also waits for the worker at times).
+// zita-convolver does the same work in the same run when it is installed, for scale.
 //
 // Manual time = CPU per second of audio, every thread of the process included (the worker's too),
 // less the CPU of the same paced loop doing nothing (the sleeps and clock reads).
@@ -66,7 +67,7 @@ struct PacedRun
     std::vector<double> blockSeconds;
 };
 
-PacedRun runPaced (int blockSize, const BlockProcessor& processBlock)
+PacedRun runPaced (int blockSize, bool paced, const BlockProcessor& processBlock)
 {
     const int numBlocks = (int) (audioSeconds * sampleRate) / blockSize;
     const auto input = noise (blockSize * 64, 2, 0.0f);
@@ -89,7 +90,8 @@ PacedRun runPaced (int blockSize, const BlockProcessor& processBlock)
         const auto after = std::chrono::steady_clock::now();
         run.blockSeconds[(size_t) block] = std::chrono::duration<double> (after - before).count();
         benchmark::DoNotOptimize (output.data());
-        std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+        if (paced)
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
                                                    pacedBlock * (block + 1)));
     }
 
@@ -99,8 +101,9 @@ PacedRun runPaced (int blockSize, const BlockProcessor& processBlock)
 
 void report (benchmark::State& state, int blockSize, const BlockProcessor& processBlock)
 {
-    const double idleCpu = runPaced (blockSize, {}).cpuSeconds;
-    auto run = runPaced (blockSize, processBlock);
+    const bool paced = state.range (1) != 0;
+    const double idleCpu = runPaced (blockSize, paced, {}).cpuSeconds;
+    auto run = runPaced (blockSize, paced, processBlock);
     state.SetIterationTime (std::max (0.0, run.cpuSeconds - idleCpu) / audioSeconds);
 
     double insideSeconds = 0.0;
@@ -130,7 +133,7 @@ void convolverAtHostBlock (benchmark::State& state)
         report (state, blockSize, [&] (const float* in, float* out, int n) { convolver.process (in, out, n); });
     }
 }
-BENCHMARK (convolverAtHostBlock)->Arg (64)->Arg (256)->Arg (1024)->UseManualTime()->Unit (benchmark::kMillisecond)
+BENCHMARK (convolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1, 0 } })->UseManualTime()->Unit (benchmark::kMillisecond)
     ->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
 
 #if NIMBRAVOX_HAVE_ZITA
@@ -155,7 +158,7 @@ void zitaConvolverAtHostBlock (benchmark::State& state)
         convolver.cleanup();
     }
 }
-BENCHMARK (zitaConvolverAtHostBlock)->Arg (64)->Arg (256)->Arg (1024)->UseManualTime()->Unit (benchmark::kMillisecond)
+BENCHMARK (zitaConvolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1 } })->UseManualTime()->Unit (benchmark::kMillisecond)
     ->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
 #endif
 
