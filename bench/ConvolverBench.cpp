@@ -163,11 +163,14 @@ BENCHMARK (zitaConvolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1 } })
 #endif
 
 // One head stage alone (8192 impulse samples at partition B, one B-sample call per block), flat
-// out and cache-warm: the audio thread's cost per stage.
+// out and cache-warm: the audio thread's cost per stage. The second argument shortens the impulse
+// (0: 8192): with 1024 samples the spectra fit the L1 cache, which tells the accumulation's own
+// cost from the cost of streaming the spectra in.
 void headStageAtBlock (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    const auto partitionedImpulse = noise (8192, 3, 6.0f / 8192);
+    const int length = state.range (1) > 0 ? (int) state.range (1) : 8192;
+    const auto partitionedImpulse = noise (length, 3, 6.0f / 8192);
     const auto input = noise (blockSize * 16, 4, 0.0f);
     std::vector<float> output ((size_t) blockSize);
     BrovantineVornic::SingleConvolver head;
@@ -182,7 +185,7 @@ void headStageAtBlock (benchmark::State& state)
 
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
-BENCHMARK (headStageAtBlock)->Arg (64)->Arg (256)->Arg (1024);
+BENCHMARK (headStageAtBlock)->Args ({ 64, 0 })->Args ({ 256, 0 })->Args ({ 1024, 0 })->Args ({ 64, 1024 });
 } // namespace
 
 BENCHMARK_MAIN();
