@@ -133,53 +133,71 @@ void SingleConvolver::process (const float* input, float* output, int numSamples
         auto& newest = *segments.getUnchecked (current);
         fft.forward (fftBuffer.data, newest.re.data, newest.im.data);
 
-        // The older blocks' products cannot change within a block: sum them once, at its start.
-        if (inputFill == 0)
-        {
-            std::fill (preMultiplied.re.data, preMultiplied.re.data + complexSize, 0.0f);
-            std::fill (preMultiplied.im.data, preMultiplied.im.data + complexSize, 0.0f);
-
-            SpectrumProduct products[productsPerPass];
-            int numProducts = 0;
-
-            for (int i = 1, slot = current + 1; i < segCount; ++i, ++slot)
-            {
-                const auto& older = *segments.getUnchecked (slot < segCount ? slot : slot - segCount);
-                const auto& part = *segmentsIR.getUnchecked (i);
-                products[numProducts++] = { part.re.data, part.im.data, older.re.data, older.im.data };
-
-                if (numProducts == productsPerPass)
-                {
-                    multiplyAccumulateGroup (preMultiplied.re.data, preMultiplied.im.data, products, complexSize);
-                    numProducts = 0;
-                }
-            }
-
-            for (int p = 0; p < numProducts; ++p)
-                multiplyAccumulate (preMultiplied.re.data, preMultiplied.im.data, products[p].aRe, products[p].aIm,
-                                    products[p].bRe, products[p].bIm, complexSize);
-        }
-
-        conv.re.copyFrom (preMultiplied.re);
-        conv.im.copyFrom (preMultiplied.im);
-        const auto& first = *segmentsIR.getUnchecked (0);
-        multiplyAccumulate (conv.re.data, conv.im.data, first.re.data, first.im.data,
-                            newest.re.data, newest.im.data, complexSize);
-
-        fft.inverse (fftBuffer.data, conv.re.data, conv.im.data);
-        sumBuffers (output + done, fftBuffer.data + inputFill, overlap.data + inputFill, chunk);
-
-        inputFill += chunk;
-
-        if (inputFill == blockSize)
-        {
-            std::fill (inputBuffer.data, inputBuffer.data + blockSize, 0.0f);
-            inputFill = 0;
-            std::copy (fftBuffer.data + blockSize, fftBuffer.data + segSize, overlap.data);
-            current = (current == 0 ? segCount : current) - 1;
-        }
-
+        convolveNewest (output + done, chunk);
         done += chunk;
+    }
+}
+
+void SingleConvolver::processBlockSpectrum (const float* re, const float* im, float* output) noexcept
+{
+    if (! ready || segCount == 0)
+        return;
+
+    jassert (inputFill == 0);
+    auto& newest = *segments.getUnchecked (current);
+    std::copy (re, re + complexSize, newest.re.data);
+    std::copy (im, im + complexSize, newest.im.data);
+    convolveNewest (output, blockSize);
+}
+
+void SingleConvolver::convolveNewest (float* output, int chunk) noexcept
+{
+    const auto& newest = *segments.getUnchecked (current);
+
+    // The older blocks' products cannot change within a block: sum them once, at its start.
+    if (inputFill == 0)
+    {
+        std::fill (preMultiplied.re.data, preMultiplied.re.data + complexSize, 0.0f);
+        std::fill (preMultiplied.im.data, preMultiplied.im.data + complexSize, 0.0f);
+
+        SpectrumProduct products[productsPerPass];
+        int numProducts = 0;
+
+        for (int i = 1, slot = current + 1; i < segCount; ++i, ++slot)
+        {
+            const auto& older = *segments.getUnchecked (slot < segCount ? slot : slot - segCount);
+            const auto& part = *segmentsIR.getUnchecked (i);
+            products[numProducts++] = { part.re.data, part.im.data, older.re.data, older.im.data };
+
+            if (numProducts == productsPerPass)
+            {
+                multiplyAccumulateGroup (preMultiplied.re.data, preMultiplied.im.data, products, complexSize);
+                numProducts = 0;
+            }
+        }
+
+        for (int p = 0; p < numProducts; ++p)
+            multiplyAccumulate (preMultiplied.re.data, preMultiplied.im.data, products[p].aRe, products[p].aIm,
+                                products[p].bRe, products[p].bIm, complexSize);
+    }
+
+    conv.re.copyFrom (preMultiplied.re);
+    conv.im.copyFrom (preMultiplied.im);
+    const auto& first = *segmentsIR.getUnchecked (0);
+    multiplyAccumulate (conv.re.data, conv.im.data, first.re.data, first.im.data,
+                        newest.re.data, newest.im.data, complexSize);
+
+    fft.inverse (fftBuffer.data, conv.re.data, conv.im.data);
+    sumBuffers (output, fftBuffer.data + inputFill, overlap.data + inputFill, chunk);
+
+    inputFill += chunk;
+
+    if (inputFill == blockSize)
+    {
+        std::fill (inputBuffer.data, inputBuffer.data + blockSize, 0.0f);
+        inputFill = 0;
+        std::copy (fftBuffer.data + blockSize, fftBuffer.data + segSize, overlap.data);
+        current = (current == 0 ? segCount : current) - 1;
     }
 }
 

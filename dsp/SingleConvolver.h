@@ -40,6 +40,17 @@ public:
         may be the same array. Leaves the output untouched while not set up or with no partition. */
     void process (const float* input, float* output, int numSamples) noexcept;
 
+    /** process() for one whole block, given its spectrum instead of its samples: re and im hold
+        the complexSize bins of the forward transform of the block followed by blockSize zeros.
+        Only at a block boundary (no partial block gathered). Gives the output process() would. */
+    void processBlockSpectrum (const float* re, const float* im, float* output) noexcept;
+
+    /** The spectrum of the block that the last process() call completed; valid until the next call. */
+    const SplitComplexBuffer& getLastBlockSpectrum() const noexcept
+    {
+        return *segments.getUnchecked (current + 1 < segCount ? current + 1 : 0);
+    }
+
     /** Back to the empty state; frees everything. */
     void reset();
 
@@ -48,6 +59,9 @@ public:
     int getNumSegments() const noexcept { return segCount; }
 
 private:
+    /** Steps 4 to 8 of a chunk whose input spectrum is in segments[current]. */
+    void convolveNewest (float* output, int chunk) noexcept;
+
     bool ready = false;
     int blockSize = 0;
     int segSize = 0;

@@ -57,6 +57,38 @@ INSTANTIATE_TEST_SUITE_P (Partitions, SingleConvolverMatchesDirectSum,
                                              PartitionCase { 64, 63 }, PartitionCase { 64, 64 }, PartitionCase { 64, 65 },
                                              PartitionCase { 64, 197 }, PartitionCase { 256, 1000 }));
 
+// The two-stage convolver hands its first tail the head's spectrum of each block: it must give the
+// very samples that transforming the block again would, block after block.
+TEST (SingleConvolver, BlocksGivenAsTheirSpectraGiveExactlyTheOutputOfTheirSamples)
+{
+    for (const auto [blockSize, irLength] : { PartitionCase { 1, 40 }, PartitionCase { 64, 64 }, PartitionCase { 64, 197 } })
+    {
+        const auto impulse = decayingImpulse (irLength, 5);
+        const auto input = seededNoise (12 * blockSize, 6);
+        SingleConvolver fromSamples, fromSpectra;
+        fromSamples.setup (blockSize, impulse.data(), irLength);
+        fromSpectra.setup (blockSize, impulse.data(), irLength);
+
+        BrovantineVornic::RealFft fft;
+        fft.prepare ((unsigned) (2 * blockSize));
+        std::vector<float> padded ((size_t) (2 * blockSize)), re ((size_t) blockSize + 1), im ((size_t) blockSize + 1);
+        std::vector<float> expected ((size_t) blockSize), output ((size_t) blockSize);
+
+        for (int block = 0; block < 12; ++block)
+        {
+            const float* samples = input.data() + block * blockSize;
+            std::copy (samples, samples + blockSize, padded.begin());
+            fft.forward (padded.data(), re.data(), im.data());
+
+            fromSamples.process (samples, expected.data(), blockSize);
+            fromSpectra.processBlockSpectrum (re.data(), im.data(), output.data());
+
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (output[(size_t) i], expected[(size_t) i]) << "B " << blockSize << ", block " << block << ", sample " << i;
+        }
+    }
+}
+
 TEST (SingleConvolver, LeavesTheOutputUntouchedWithoutPartitions)
 {
     const auto input = seededNoise (300, 1);
