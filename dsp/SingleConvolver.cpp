@@ -50,6 +50,29 @@ void multiplyAccumulateGroup (float* resultRe, float* resultIm, const SpectrumPr
         }
     }
 }
+/** result = sum + a x b: the copy of sum followed by multiplyAccumulate, in one pass. */
+void addProduct (float* resultRe, float* resultIm, const float* sumRe, const float* sumIm,
+                 const float* aRe, const float* aIm, const float* bRe, const float* bIm, int length) noexcept
+{
+    const int vectorLength = length & ~3;
+    int i = 0;
+
+    for (; i < vectorLength; i += 4)
+    {
+        const __m128 ar = _mm_load_ps (aRe + i), ai = _mm_load_ps (aIm + i);
+        const __m128 br = _mm_load_ps (bRe + i), bi = _mm_load_ps (bIm + i);
+        const __m128 re = _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi));
+        const __m128 im = _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br));
+        _mm_store_ps (resultRe + i, _mm_add_ps (_mm_load_ps (sumRe + i), re));
+        _mm_store_ps (resultIm + i, _mm_add_ps (_mm_load_ps (sumIm + i), im));
+    }
+
+    for (; i < length; ++i)
+    {
+        resultRe[i] = sumRe[i] + (aRe[i] * bRe[i] - aIm[i] * bIm[i]);
+        resultIm[i] = sumIm[i] + (aRe[i] * bIm[i] + aIm[i] * bRe[i]);
+    }
+}
 } // namespace
 
 void multiplyAccumulate (float* resultRe, float* resultIm,
@@ -110,7 +133,7 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength)
     preMultiplied.setSize (complexSize);
     conv.setSize (complexSize);
     overlap.setSize (blockSize);
-    inputBuffer.setSize (blockSize);
+    inputBuffer.setSize (segSize);   // the block, then the transform's zero padding, never written
 
     current = 0;
     inputFill = 0;
@@ -128,10 +151,8 @@ void SingleConvolver::process (const float* input, float* output, int numSamples
         const int chunk = std::min (numSamples - done, blockSize - inputFill);
         std::copy (input + done, input + done + chunk, inputBuffer.data + inputFill);
 
-        std::copy (inputBuffer.data, inputBuffer.data + blockSize, fftBuffer.data);
-        std::fill (fftBuffer.data + blockSize, fftBuffer.data + segSize, 0.0f);
         auto& newest = *segments.getUnchecked (current);
-        fft.forward (fftBuffer.data, newest.re.data, newest.im.data);
+        fft.forward (inputBuffer.data, newest.re.data, newest.im.data);
 
         convolveNewest (output + done, chunk);
         done += chunk;
@@ -181,11 +202,9 @@ void SingleConvolver::convolveNewest (float* output, int chunk) noexcept
                                 products[p].bRe, products[p].bIm, complexSize);
     }
 
-    conv.re.copyFrom (preMultiplied.re);
-    conv.im.copyFrom (preMultiplied.im);
     const auto& first = *segmentsIR.getUnchecked (0);
-    multiplyAccumulate (conv.re.data, conv.im.data, first.re.data, first.im.data,
-                        newest.re.data, newest.im.data, complexSize);
+    addProduct (conv.re.data, conv.im.data, preMultiplied.re.data, preMultiplied.im.data,
+                first.re.data, first.im.data, newest.re.data, newest.im.data, complexSize);
 
     fft.inverse (fftBuffer.data, conv.re.data, conv.im.data);
     sumBuffers (output, fftBuffer.data + inputFill, overlap.data + inputFill, chunk);

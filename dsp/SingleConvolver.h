@@ -76,7 +76,7 @@ private:
     SplitComplexBuffer conv;
     Buffer<float> fftBuffer;
     Buffer<float> overlap;
-    Buffer<float> inputBuffer;
+    Buffer<float> inputBuffer;   // 2B: the current block, zeros after inputFill and in the second half
     RealFft fft;
 };
 
