@@ -101,11 +101,11 @@ void DoubleConvolver::process (const float* input, float* output, int numSamples
 
         if (tailPrecalculated0.enabled && tailInputFill % H == 0)
         {
-            // The head has just transformed these same H samples (followed by H zeros): the first
-            // tail takes that spectrum instead of transforming them again.
+            // The head has just transformed these same H samples and holds the older blocks' spectra
+            // too: the first tail works from the head's ring, and the pass over it also sums the
+            // head's older products for its next block.
             const int blockStart = tailInputFill - H;
-            const auto& spectrum = head.getLastBlockSpectrum();
-            tail0.processBlockSpectrum (spectrum.re.data, spectrum.im.data, tailOutput0.data + blockStart);
+            tail0.processBlockFrom (head, tailOutput0.data + blockStart);
 
             if (tailInputFill == T)
                 tailPrecalculated0.swap (tailOutput0);

@@ -50,6 +50,59 @@ void multiplyAccumulateGroup (float* resultRe, float* resultIm, const SpectrumPr
         }
     }
 }
+/** One input spectrum x and the two impulse partitions it meets in two sums. */
+struct SharedProduct
+{
+    const float *xRe, *xIm, *firstRe, *firstIm, *secondRe, *secondIm;
+};
+
+/** first += sum of firstPart x x, second += sum of secondPart x x over the products, in one pass:
+    each x is read once for both. Every bin of each sum goes through the same additions in the same
+    order as one multiplyAccumulate per product. */
+template <int numProducts>
+void multiplyAccumulateShared (float* firstRe, float* firstIm, float* secondRe, float* secondIm,
+                               const SharedProduct* products, int length) noexcept
+{
+    const int vectorLength = length & ~3;
+    int i = 0;
+
+    for (; i < vectorLength; i += 4)
+    {
+        __m128 sum1Re = _mm_load_ps (firstRe + i), sum1Im = _mm_load_ps (firstIm + i);
+        __m128 sum2Re = _mm_load_ps (secondRe + i), sum2Im = _mm_load_ps (secondIm + i);
+
+        for (int p = 0; p < numProducts; ++p)
+        {
+            const auto& product = products[p];
+            const __m128 xr = _mm_load_ps (product.xRe + i), xi = _mm_load_ps (product.xIm + i);
+            const __m128 ar = _mm_load_ps (product.firstRe + i), ai = _mm_load_ps (product.firstIm + i);
+            sum1Re = _mm_add_ps (sum1Re, _mm_sub_ps (_mm_mul_ps (ar, xr), _mm_mul_ps (ai, xi)));
+            sum1Im = _mm_add_ps (sum1Im, _mm_add_ps (_mm_mul_ps (ar, xi), _mm_mul_ps (ai, xr)));
+            const __m128 br = _mm_load_ps (product.secondRe + i), bi = _mm_load_ps (product.secondIm + i);
+            sum2Re = _mm_add_ps (sum2Re, _mm_sub_ps (_mm_mul_ps (br, xr), _mm_mul_ps (bi, xi)));
+            sum2Im = _mm_add_ps (sum2Im, _mm_add_ps (_mm_mul_ps (br, xi), _mm_mul_ps (bi, xr)));
+        }
+
+        _mm_store_ps (firstRe + i, sum1Re);
+        _mm_store_ps (firstIm + i, sum1Im);
+        _mm_store_ps (secondRe + i, sum2Re);
+        _mm_store_ps (secondIm + i, sum2Im);
+    }
+
+    for (; i < length; ++i)
+    {
+        for (int p = 0; p < numProducts; ++p)
+        {
+            const auto& product = products[p];
+            const float xr = product.xRe[i], xi = product.xIm[i];
+            firstRe[i] += product.firstRe[i] * xr - product.firstIm[i] * xi;
+            firstIm[i] += product.firstRe[i] * xi + product.firstIm[i] * xr;
+            secondRe[i] += product.secondRe[i] * xr - product.secondIm[i] * xi;
+            secondIm[i] += product.secondRe[i] * xi + product.secondIm[i] * xr;
+        }
+    }
+}
+
 /** result = sum + a x b: the copy of sum followed by multiplyAccumulate, in one pass. */
 void addProduct (float* resultRe, float* resultIm, const float* sumRe, const float* sumIm,
                  const float* aRe, const float* aIm, const float* bRe, const float* bIm, int length) noexcept
@@ -137,6 +190,7 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength)
 
     current = 0;
     inputFill = 0;
+    preMultipliedAhead = false;
     ready = true;
     return true;
 }
@@ -154,29 +208,93 @@ void SingleConvolver::process (const float* input, float* output, int numSamples
         auto& newest = *segments.getUnchecked (current);
         fft.forward (inputBuffer.data, newest.re.data, newest.im.data);
 
-        convolveNewest (output + done, chunk);
+        convolveNewest (newest, output + done, chunk);
         done += chunk;
     }
 }
 
-void SingleConvolver::processBlockSpectrum (const float* re, const float* im, float* output) noexcept
+void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output) noexcept
 {
-    if (! ready || segCount == 0)
+    if (! ready || segCount == 0 || ! source.ready || source.segCount == 0)
         return;
 
-    jassert (inputFill == 0);
-    auto& newest = *segments.getUnchecked (current);
-    std::copy (re, re + complexSize, newest.re.data);
-    std::copy (im, im + complexSize, newest.im.data);
-    convolveNewest (output, blockSize);
+    jassert (inputFill == 0 && source.inputFill == 0 && source.blockSize == blockSize && segCount <= source.segCount);
+
+    // Ring position m: the block m blocks older than the one just completed (m = 0).
+    const int ringSize = source.segCount;
+    const auto older = [&source, ringSize] (int m) -> const SplitComplexBuffer&
+    {
+        const int slot = source.current + 1 + m;
+        return *source.segments.getUnchecked (slot < ringSize ? slot : slot - ringSize);
+    };
+
+    // source's next block pairs its partition m + 1 with position m (m < ringSize - 1); this block
+    // pairs partition m with position m (0 < m < segCount). Each sum still runs in rising m.
+    float* const nextRe = source.preMultiplied.re.data;
+    float* const nextIm = source.preMultiplied.im.data;
+    float* const ownRe = preMultiplied.re.data;
+    float* const ownIm = preMultiplied.im.data;
+    std::fill (nextRe, nextRe + complexSize, 0.0f);
+    std::fill (nextIm, nextIm + complexSize, 0.0f);
+    std::fill (ownRe, ownRe + complexSize, 0.0f);
+    std::fill (ownIm, ownIm + complexSize, 0.0f);
+
+    const auto accumulateNext = [&] (int m)
+    {
+        const auto& part = *source.segmentsIR.getUnchecked (m + 1);
+        multiplyAccumulate (nextRe, nextIm, part.re.data, part.im.data, older (m).re.data, older (m).im.data, complexSize);
+    };
+    const auto accumulateOwn = [&] (int m)
+    {
+        const auto& part = *segmentsIR.getUnchecked (m);
+        multiplyAccumulate (ownRe, ownIm, part.re.data, part.im.data, older (m).re.data, older (m).im.data, complexSize);
+    };
+    const auto sharedAt = [&] (int m) -> SharedProduct
+    {
+        const auto& spectrum = older (m);
+        const auto& first = *source.segmentsIR.getUnchecked (m + 1);
+        const auto& second = *segmentsIR.getUnchecked (m);
+        return { spectrum.re.data, spectrum.im.data, first.re.data, first.im.data, second.re.data, second.im.data };
+    };
+
+    if (ringSize > 1)
+        accumulateNext (0);
+
+    const int lastShared = std::min (ringSize - 2, segCount - 1);
+    int m = 1;
+
+    for (; m + 1 <= lastShared; m += 2)
+    {
+        const SharedProduct pair[2] = { sharedAt (m), sharedAt (m + 1) };
+        multiplyAccumulateShared<2> (nextRe, nextIm, ownRe, ownIm, pair, complexSize);
+    }
+
+    for (; m <= lastShared; ++m)
+    {
+        const SharedProduct single[1] = { sharedAt (m) };
+        multiplyAccumulateShared<1> (nextRe, nextIm, ownRe, ownIm, single, complexSize);
+    }
+
+    for (int rest = m; rest <= ringSize - 2; ++rest)
+        accumulateNext (rest);
+
+    for (int rest = m; rest <= segCount - 1; ++rest)
+        accumulateOwn (rest);
+
+    source.preMultipliedAhead = true;
+    preMultipliedAhead = true;
+    convolveNewest (older (0), output, blockSize);
 }
 
-void SingleConvolver::convolveNewest (float* output, int chunk) noexcept
+void SingleConvolver::convolveNewest (const SplitComplexBuffer& newest, float* output, int chunk) noexcept
 {
-    const auto& newest = *segments.getUnchecked (current);
-
-    // The older blocks' products cannot change within a block: sum them once, at its start.
-    if (inputFill == 0)
+    // The older blocks' products cannot change within a block: sum them once, at its start (unless
+    // processBlockFrom() has formed the sum already).
+    if (inputFill == 0 && preMultipliedAhead)
+    {
+        preMultipliedAhead = false;
+    }
+    else if (inputFill == 0)
     {
         std::fill (preMultiplied.re.data, preMultiplied.re.data + complexSize, 0.0f);
         std::fill (preMultiplied.im.data, preMultiplied.im.data + complexSize, 0.0f);
@@ -229,6 +347,7 @@ void SingleConvolver::reset()
     fft.prepare (0);
     fftBuffer.clear();
     preMultiplied.clear();
+    preMultipliedAhead = false;
     conv.clear();
     overlap.clear();
     inputBuffer.clear();

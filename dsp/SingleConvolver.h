@@ -40,16 +40,14 @@ public:
         may be the same array. Leaves the output untouched while not set up or with no partition. */
     void process (const float* input, float* output, int numSamples) noexcept;
 
-    /** process() for one whole block, given its spectrum instead of its samples: re and im hold
-        the complexSize bins of the forward transform of the block followed by blockSize zeros.
-        Only at a block boundary (no partial block gathered). Gives the output process() would. */
-    void processBlockSpectrum (const float* re, const float* im, float* output) noexcept;
-
-    /** The spectrum of the block that the last process() call completed; valid until the next call. */
-    const SplitComplexBuffer& getLastBlockSpectrum() const noexcept
-    {
-        return *segments.getUnchecked (current + 1 < segCount ? current + 1 : 0);
-    }
+    /** process() of one whole block, for a convolver fed the very blocks that `source` is fed,
+        called right after `source` has completed the block (same block size, no more partitions
+        than `source`, no partial block in either). The block's spectrum and the older ones are read
+        from source's ring instead of being transformed and stored again, and in the same pass over
+        them source's sum of older products for its next block is formed, which source's next
+        process() then takes as it is. Both give exactly the output that process() would; this
+        convolver's own ring is left unused, so use one of the two ways for it, not both. */
+    void processBlockFrom (SingleConvolver& source, float* output) noexcept;
 
     /** Back to the empty state; frees everything. */
     void reset();
@@ -59,8 +57,8 @@ public:
     int getNumSegments() const noexcept { return segCount; }
 
 private:
-    /** Steps 4 to 8 of a chunk whose input spectrum is in segments[current]. */
-    void convolveNewest (float* output, int chunk) noexcept;
+    /** Steps 4 to 8 of a chunk whose input spectrum is `newest`. */
+    void convolveNewest (const SplitComplexBuffer& newest, float* output, int chunk) noexcept;
 
     bool ready = false;
     int blockSize = 0;
@@ -73,6 +71,7 @@ private:
     juce::OwnedArray<SplitComplexBuffer> segments;     // input spectra, newest at `current`, older ones after it
     juce::OwnedArray<SplitComplexBuffer> segmentsIR;   // impulse partition spectra
     SplitComplexBuffer preMultiplied;   // the older blocks' products, valid for the rest of the block
+    bool preMultipliedAhead = false;    // preMultiplied already holds the sum for the block about to start
     SplitComplexBuffer conv;
     Buffer<float> fftBuffer;
     Buffer<float> overlap;
