@@ -177,10 +177,28 @@ struct EighthTwiddles
     double values[doublesPerButterfly];
 };
 
+inline __m128d loadPoint (const double* p) noexcept { return _mm_loadu_pd (p); }
+
+/** A packed point straight from the float samples: the first stage converts as it reads. */
+inline __m128d loadPoint (const float* p) noexcept
+{
+    return _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))));
+}
+
+inline void storePoint (double* p, __m128d x, __m128d) noexcept { _mm_storeu_pd (p, x); }
+
+/** A point straight into the float samples, scaled: the last stage converts as it writes. */
+inline void storePoint (float* p, __m128d x, __m128d scale) noexcept
+{
+    _mm_storel_pi (reinterpret_cast<__m64*> (p), _mm_cvtpd_ps (_mm_mul_pd (x, scale)));
+}
+
 /** One decimation-in-time radix-4 butterfly of the backward pass (conjugate twiddles): the four
-    inputs hold the residues 0, 2, 1, 3; the outputs come in natural order. */
-template <bool hasTwiddles>
-inline void radix4ButterflyDit (double* p0, double* p1, double* p2, double* p3, const double* twiddles) noexcept
+    inputs hold the residues 0, 2, 1, 3; the outputs come in natural order, at out0 .. out3 (times
+    scale when they are floats). */
+template <bool hasTwiddles, typename Output>
+inline void radix4ButterflyDit (const double* p0, const double* p1, const double* p2, const double* p3, const double* twiddles,
+                                Output* out0, Output* out1, Output* out2, Output* out3, __m128d scale) noexcept
 {
     const __m128d x0 = _mm_loadu_pd (p0);
     __m128d a2 = _mm_loadu_pd (p1), a1 = _mm_loadu_pd (p2), a3 = _mm_loadu_pd (p3);
@@ -195,18 +213,25 @@ inline void radix4ButterflyDit (double* p0, double* p1, double* p2, double* p3, 
     const __m128d t0 = _mm_add_pd (x0, a2), t1 = _mm_sub_pd (x0, a2);
     const __m128d t2 = _mm_add_pd (a1, a3), t3 = minusITimes (_mm_sub_pd (a1, a3));
 
-    _mm_storeu_pd (p0, _mm_add_pd (t0, t2));
-    _mm_storeu_pd (p2, _mm_sub_pd (t0, t2));
-    _mm_storeu_pd (p1, _mm_sub_pd (t1, t3));
-    _mm_storeu_pd (p3, _mm_add_pd (t1, t3));
+    storePoint (out0, _mm_add_pd (t0, t2), scale);
+    storePoint (out2, _mm_sub_pd (t0, t2), scale);
+    storePoint (out1, _mm_sub_pd (t1, t3), scale);
+    storePoint (out3, _mm_add_pd (t1, t3), scale);
 }
 
-/** One decimation-in-frequency radix-4 butterfly of the forward pass: natural order in, the
-    residues 0, 2, 1, 3 out at p0 .. p3. */
 template <bool hasTwiddles>
-inline void radix4ButterflyDif (double* p0, double* p1, double* p2, double* p3, const double* twiddles) noexcept
+inline void radix4ButterflyDit (double* p0, double* p1, double* p2, double* p3, const double* twiddles) noexcept
 {
-    const __m128d x0 = _mm_loadu_pd (p0), x1 = _mm_loadu_pd (p1), x2 = _mm_loadu_pd (p2), x3 = _mm_loadu_pd (p3);
+    radix4ButterflyDit<hasTwiddles> (p0, p1, p2, p3, twiddles, p0, p1, p2, p3, _mm_setzero_pd());
+}
+
+/** One decimation-in-frequency radix-4 butterfly of the forward pass: natural order in (from
+    doubles, or from the float samples), the residues 0, 2, 1, 3 out at p0 .. p3. */
+template <bool hasTwiddles, typename Input>
+inline void radix4ButterflyDif (const Input* in0, const Input* in1, const Input* in2, const Input* in3, const double* twiddles,
+                                double* p0, double* p1, double* p2, double* p3) noexcept
+{
+    const __m128d x0 = loadPoint (in0), x1 = loadPoint (in1), x2 = loadPoint (in2), x3 = loadPoint (in3);
     const __m128d s02 = _mm_add_pd (x0, x2), d02 = _mm_sub_pd (x0, x2);
     const __m128d s13 = _mm_add_pd (x1, x3), d13 = minusITimes (_mm_sub_pd (x1, x3));
 
@@ -225,6 +250,12 @@ inline void radix4ButterflyDif (double* p0, double* p1, double* p2, double* p3, 
     _mm_storeu_pd (p3, y3);
 }
 
+template <bool hasTwiddles>
+inline void radix4ButterflyDif (double* p0, double* p1, double* p2, double* p3, const double* twiddles) noexcept
+{
+    radix4ButterflyDif<hasTwiddles, double> (p0, p1, p2, p3, twiddles, p0, p1, p2, p3);
+}
+
 inline void radix2Butterfly (double* p) noexcept
 {
     const __m128d x0 = _mm_loadu_pd (p), x1 = _mm_loadu_pd (p + 2);
@@ -234,13 +265,37 @@ inline void radix2Butterfly (double* p) noexcept
 
 /** Unscaled complex DFT, e^(-i...), of the M points in natural order; leaves them bit-reversed.
     Radix-4 stages from the full length down; with an odd log2 M the last two (lengths 8 and 2)
-    run fused, one group of 8 points at a time. */
-void complexForwardPass (int complexPoints, const double* table, double* a) noexcept
+    run fused, one group of 8 points at a time. The points come from the 2 M float samples; the
+    first radix-4 stage converts them as it reads them (for short lengths, a conversion pass). */
+void complexForwardPass (int complexPoints, const double* table, const float* samples, double* a) noexcept
 {
     const bool odd = log2Of (complexPoints) % 2 != 0;
     const int last = odd ? 8 : 4;
+    int length = complexPoints;
 
-    for (int length = complexPoints; length > last; length /= 4)
+    if (length > last)
+    {
+        const int quarter = length / 4;
+        const double* stage = table + stageOffset (complexPoints, length);
+        radix4ButterflyDif<false> (samples, samples + 2 * quarter, samples + 4 * quarter, samples + 6 * quarter, nullptr,
+                                   a, a + 2 * quarter, a + 4 * quarter, a + 6 * quarter);
+
+        for (int k = 1; k < quarter; ++k)
+        {
+            const float* x = samples + 2 * k;
+            double* p = a + 2 * k;
+            radix4ButterflyDif<true> (x, x + 2 * quarter, x + 4 * quarter, x + 6 * quarter, stage + doublesPerButterfly * k,
+                                      p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter);
+        }
+
+        length /= 4;
+    }
+    else
+    {
+        RealFft::convertToDouble (a, samples, 2 * complexPoints);
+    }
+
+    for (; length > last; length /= 4)
     {
         const int quarter = length / 4;
         const double* stage = table + stageOffset (complexPoints, length);
@@ -283,14 +338,18 @@ void complexForwardPass (int complexPoints, const double* table, double* a) noex
 }
 
 /** Unscaled complex DFT, e^(+i...), of the bit-reversed points; leaves them in natural order.
-    The mirror of complexForwardPass, from the shortest stage up. */
-void complexBackwardPass (int complexPoints, const double* table, double* a) noexcept
+    The mirror of complexForwardPass, from the shortest stage up; the results, times factor, go
+    to the 2 M float samples, written by the last radix-4 stage as it computes them (for short
+    lengths, by a conversion pass). */
+void complexBackwardPass (int complexPoints, const double* table, double* a, float* samples, double factor) noexcept
 {
     const bool odd = log2Of (complexPoints) % 2 != 0;
+    const int first = odd ? 32 : 16;
 
     if (complexPoints == 2)
     {
         radix2Butterfly (a);
+        RealFft::convertToFloat (samples, a, 2 * complexPoints, factor);
         return;
     }
 
@@ -315,7 +374,9 @@ void complexBackwardPass (int complexPoints, const double* table, double* a) noe
 
     // Groups run one after the other: a butterfly's four streams stay few, where strides of a
     // power of two between many streams would fight over the same cache sets.
-    for (int length = odd ? 32 : 16; length <= complexPoints; length *= 4)
+    int length = first;
+
+    for (; length < complexPoints; length *= 4)
     {
         const int quarter = length / 4;
         const double* stage = table + stageOffset (complexPoints, length);
@@ -331,6 +392,26 @@ void complexBackwardPass (int complexPoints, const double* table, double* a) noe
                 radix4ButterflyDit<true> (p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, stage + doublesPerButterfly * k);
             }
         }
+    }
+
+    if (length != complexPoints)
+    {
+        RealFft::convertToFloat (samples, a, 2 * complexPoints, factor);
+        return;
+    }
+
+    const int quarter = length / 4;
+    const double* stage = table + stageOffset (complexPoints, length);
+    const __m128d scale = _mm_set1_pd (factor);
+    radix4ButterflyDit<false> (a, a + 2 * quarter, a + 4 * quarter, a + 6 * quarter, nullptr,
+                               samples, samples + 2 * quarter, samples + 4 * quarter, samples + 6 * quarter, scale);
+
+    for (int k = 1; k < quarter; ++k)
+    {
+        const double* p = a + 2 * k;
+        float* x = samples + 2 * k;
+        radix4ButterflyDit<true> (p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, stage + doublesPerButterfly * k,
+                                  x, x + 2 * quarter, x + 4 * quarter, x + 6 * quarter, scale);
     }
 }
 
@@ -535,17 +616,17 @@ void RealFft::forward (const float* data, float* re, float* im) noexcept
 
     const int n = (int) size, complexPoints = n / 2, nw = ip[0], nc = ip[1];
     double* a = buffer.data();
-    convertToDouble (a, data, n);
 
     if (complexPoints < 2)
     {
+        convertToDouble (a, data, n);
         re[0] = (float) (a[0] + a[1]);
         re[1] = (float) (a[0] - a[1]);
         im[0] = im[1] = 0.0f;
         return;
     }
 
-    complexForwardPass (complexPoints, stageTable.data(), a);
+    complexForwardPass (complexPoints, stageTable.data(), data, a);
     realForwardPost (complexPoints, nc, w.data() + nw, reversedIndex.data(), a, re, im);
 }
 
@@ -561,14 +642,12 @@ void RealFft::inverse (float* data, const float* re, const float* im) noexcept
     {
         a[0] = 0.5 * ((double) re[0] + re[1]);
         a[1] = 0.5 * ((double) re[0] - re[1]);
-    }
-    else
-    {
-        realBackwardPre (complexPoints, nc, w.data() + nw, reversedIndex.data(), re, im, a);
-        complexBackwardPass (complexPoints, stageTable.data(), a);
+        convertToFloat (data, a, n, 2.0 / n);
+        return;
     }
 
-    convertToFloat (data, a, n, 2.0 / n);
+    realBackwardPre (complexPoints, nc, w.data() + nw, reversedIndex.data(), re, im, a);
+    complexBackwardPass (complexPoints, stageTable.data(), a, data, 2.0 / n);
 }
 
 void RealFft::convertToDouble (double* dst, const float* src, int numSamples) noexcept
