@@ -263,6 +263,38 @@ inline void radix2Butterfly (double* p) noexcept
     _mm_storeu_pd (p + 2, _mm_sub_pd (x0, x1));
 }
 
+/** One radix-4 stage of length L in place: the forward pass's decimation in frequency or the
+    backward pass's decimation in time. Groups run one after the other: a butterfly's four streams
+    stay few, where strides of a power of two between many streams would fight over the same cache
+    sets. The butterfly at k = 0 has no twiddles. */
+template <bool isForward>
+void radix4Stage (int complexPoints, int length, const double* table, double* a) noexcept
+{
+    const int quarter = length / 4;
+    const double* stage = table + stageOffset (complexPoints, length);
+
+    for (int base = 0; base < complexPoints; base += length)
+    {
+        double* p0 = a + 2 * base;
+
+        if constexpr (isForward)
+            radix4ButterflyDif<false> (p0, p0 + 2 * quarter, p0 + 4 * quarter, p0 + 6 * quarter, nullptr);
+        else
+            radix4ButterflyDit<false> (p0, p0 + 2 * quarter, p0 + 4 * quarter, p0 + 6 * quarter, nullptr);
+
+        for (int k = 1; k < quarter; ++k)
+        {
+            double* p = p0 + 2 * k;
+            const double* twiddles = stage + doublesPerButterfly * k;
+
+            if constexpr (isForward)
+                radix4ButterflyDif<true> (p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, twiddles);
+            else
+                radix4ButterflyDit<true> (p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, twiddles);
+        }
+    }
+}
+
 /** Unscaled complex DFT, e^(-i...), of the M points in natural order; leaves them bit-reversed.
     Radix-4 stages from the full length down; with an odd log2 M the last two (lengths 8 and 2)
     run fused, one group of 8 points at a time. The points come from the 2 M float samples; the
@@ -296,22 +328,7 @@ void complexForwardPass (int complexPoints, const double* table, const float* sa
     }
 
     for (; length > last; length /= 4)
-    {
-        const int quarter = length / 4;
-        const double* stage = table + stageOffset (complexPoints, length);
-
-        for (int base = 0; base < complexPoints; base += length)
-        {
-            double* p0 = a + 2 * base;
-            radix4ButterflyDif<false> (p0, p0 + 2 * quarter, p0 + 4 * quarter, p0 + 6 * quarter, nullptr);
-
-            for (int k = 1; k < quarter; ++k)
-            {
-                double* p = p0 + 2 * k;
-                radix4ButterflyDif<true> (p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, stage + doublesPerButterfly * k);
-            }
-        }
-    }
+        radix4Stage<true> (complexPoints, length, table, a);
 
     if (complexPoints == 2)
     {
@@ -372,27 +389,10 @@ void complexBackwardPass (int complexPoints, const double* table, double* a, flo
             radix4ButterflyDit<false> (p, p + 2, p + 4, p + 6, nullptr);
     }
 
-    // Groups run one after the other: a butterfly's four streams stay few, where strides of a
-    // power of two between many streams would fight over the same cache sets.
     int length = first;
 
     for (; length < complexPoints; length *= 4)
-    {
-        const int quarter = length / 4;
-        const double* stage = table + stageOffset (complexPoints, length);
-
-        for (int base = 0; base < complexPoints; base += length)
-        {
-            double* p0 = a + 2 * base;
-            radix4ButterflyDit<false> (p0, p0 + 2 * quarter, p0 + 4 * quarter, p0 + 6 * quarter, nullptr);
-
-            for (int k = 1; k < quarter; ++k)
-            {
-                double* p = p0 + 2 * k;
-                radix4ButterflyDit<true> (p, p + 2 * quarter, p + 4 * quarter, p + 6 * quarter, stage + doublesPerButterfly * k);
-            }
-        }
-    }
+        radix4Stage<false> (complexPoints, length, table, a);
 
     if (length != complexPoints)
     {

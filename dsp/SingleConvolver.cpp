@@ -50,6 +50,7 @@ void multiplyAccumulateGroup (float* resultRe, float* resultIm, const SpectrumPr
         }
     }
 }
+
 /** One input spectrum x and the two impulse partitions it meets in two sums. */
 struct SharedProduct
 {
@@ -103,7 +104,8 @@ void multiplyAccumulateShared (float* firstRe, float* firstIm, float* secondRe, 
     }
 }
 
-/** result = sum + a x b: the copy of sum followed by multiplyAccumulate, in one pass. */
+/** result = sum + a x b, with aligned 4-wide vectors and a scalar remainder; result may be sum
+    (that is multiplyAccumulate), else it is the copy of sum and a multiplyAccumulate in one pass. */
 void addProduct (float* resultRe, float* resultIm, const float* sumRe, const float* sumIm,
                  const float* aRe, const float* aIm, const float* bRe, const float* bIm, int length) noexcept
 {
@@ -132,24 +134,7 @@ void multiplyAccumulate (float* resultRe, float* resultIm,
                          const float* aRe, const float* aIm,
                          const float* bRe, const float* bIm, int length) noexcept
 {
-    const int vectorLength = length & ~3;
-    int i = 0;
-
-    for (; i < vectorLength; i += 4)
-    {
-        const __m128 ar = _mm_load_ps (aRe + i), ai = _mm_load_ps (aIm + i);
-        const __m128 br = _mm_load_ps (bRe + i), bi = _mm_load_ps (bIm + i);
-        const __m128 re = _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi));
-        const __m128 im = _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br));
-        _mm_store_ps (resultRe + i, _mm_add_ps (_mm_load_ps (resultRe + i), re));
-        _mm_store_ps (resultIm + i, _mm_add_ps (_mm_load_ps (resultIm + i), im));
-    }
-
-    for (; i < length; ++i)
-    {
-        resultRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
-        resultIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
-    }
+    addProduct (resultRe, resultIm, resultRe, resultIm, aRe, aIm, bRe, bIm, length);
 }
 
 void sumBuffers (float* result, const float* a, const float* b, int length) noexcept
