@@ -369,11 +369,11 @@ TEST_P (HqAttribute, ReadsLikeTheFrameworksBooleanAttribute)
 
     processor.hqEnabled = 1.0 - expected;
     processor.loadPresetFile (writePreset (elementText ("Nimbravox_SETTINGS", attributes)).getFullPathName());
-    EXPECT_EQ (processor.hqEnabled, expected) << "preset file";
+    EXPECT_EQ (processor.hqEnabled.load(), expected) << "preset file";
 
     processor.hqEnabled = 1.0 - expected;
     setState (processor, envelopeAround (elementText ("Nimbravox_SETTINGS", attributes)));
-    EXPECT_EQ (processor.hqEnabled, expected) << "host state";
+    EXPECT_EQ (processor.hqEnabled.load(), expected) << "host state";
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts, HqAttribute, ::testing::Values (
