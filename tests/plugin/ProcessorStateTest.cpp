@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -141,6 +142,13 @@ namespace
         return attributes;
     }
 
+    std::array<float, numParameters> parameterAttributesValues (float value)
+    {
+        std::array<float, numParameters> values;
+        values.fill (value);
+        return values;
+    }
+
     struct GestureEvent
     {
         enum Kind { begin, change, end } kind;
@@ -195,7 +203,8 @@ namespace
         void SetUp() override
         {
             defaultPresetFile().deleteRecursively();
-            scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nimbravox-state", "");
+            // Under the test program's own HOME: test programs run in parallel.
+            scratch = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("state-scratch");
             ASSERT_TRUE (scratch.createDirectory().wasOk());
         }
 
@@ -439,6 +448,11 @@ INSTANTIATE_TEST_SUITE_P (Blocks, BadHostBlock, ::testing::Values (
     BadBlockCase { "cut inside a value, length larger than the block", [] { auto b = goodBlock(); b.setSize (40); return b; } },
     BadBlockCase { "not XML", [] { return envelopeAround ("Nimbravox_SETTINGS Bass=0.2"); } },
     BadBlockCase { "unclosed quote", [] { return envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2/>"); } },
+    BadBlockCase { "invalid UTF-8", [] {
+        auto b = envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2\" Preset=\"##\"/>");
+        auto* bytes = static_cast<char*> (b.getData());
+        std::replace (bytes, bytes + b.getSize(), '#', '\xff');
+        return b; } },
     BadBlockCase { "another root", [] { return envelopeAround (elementText ("Settings", parameterAttributes ("0.2"))); } },
     BadBlockCase { "cut inside a value, on a UTF-8 lead byte as the block's last byte", [] {
         // An exactly sized block: a decoder that looks for the rest of the sequence reads past it.
@@ -554,13 +568,36 @@ TEST_F (ProcessorStateTest, PresetFileWithAnyRootTagLoads)
     EXPECT_EQ (settingsOf (processor).values, unusualSettings().values);
 }
 
+TEST_F (ProcessorStateTest, PresetFilesAreReadInUtf8OrWithAUtf16ByteOrderMark)
+{
+    const auto text = elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.25"));
+    const auto file = scratch.getChildFile ("encoded.qzv");
+
+    juce::MemoryOutputStream utf8WithMark;
+    utf8WithMark.write ("\xef\xbb\xbf", 3);
+    utf8WithMark << text;
+
+    juce::MemoryOutputStream utf16;
+    utf16.writeShort ((short) 0xfeff);
+    for (auto c : text)
+        utf16.writeShort ((short) c);
+
+    for (const auto* contents : { &utf8WithMark, &utf16 })
+    {
+        apply (processor, defaults);
+        ASSERT_TRUE (file.replaceWithData (contents->getData(), contents->getDataSize()));
+        processor.loadPresetFile (file.getFullPathName());
+        EXPECT_EQ (settingsOf (processor).values, parameterAttributesValues (0.25f));
+    }
+}
+
 TEST_F (ProcessorStateTest, MissingOrMalformedPresetFileChangesNothingAndResumesProcessing)
 {
     apply (processor, unusualSettings());
     const auto before = settingsOf (processor);
     scratch.getChildFile ("folder.qzv").createDirectory();
 
-    const std::vector<juce::String> paths {
+    std::vector<juce::String> paths {
         scratch.getChildFile ("missing.qzv").getFullPathName(),
         scratch.getChildFile ("folder.qzv").getFullPathName(),
         writePreset ("", "empty.qzv").getFullPathName(),
@@ -568,6 +605,11 @@ TEST_F (ProcessorStateTest, MissingOrMalformedPresetFileChangesNothingAndResumes
         writePreset ("<Nimbravox_SETTINGS Bass=\"0.1", "cut.qzv").getFullPathName(),
         writePreset ("<?xml version=\"1.0\"", "header.qzv").getFullPathName(),
     };
+
+    juce::MemoryBlock invalidUtf8 ("<Nimbravox_SETTINGS Bass=\"0.2\" Mono=\"0\xff\"/>", 42);
+    const auto invalidFile = scratch.getChildFile ("invalid.qzv");
+    ASSERT_TRUE (invalidFile.replaceWithData (invalidUtf8.getData(), invalidUtf8.getSize()));
+    paths.push_back (invalidFile.getFullPathName());
 
     for (const auto& path : paths)
     {
