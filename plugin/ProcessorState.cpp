@@ -78,8 +78,13 @@ namespace
 
     // Only the outer element is parsed: the settings are all attributes, and the parser spends one
     // stack frame per nesting level on content, which a hostile document could nest until the stack ends.
+    // A document that declares a document type is not read either: settings documents have none, and the
+    // framework's expansion of the entities declared in one can loop forever on a malformed declaration.
     std::unique_ptr<juce::XmlElement> parseSettingsElement (const juce::String& text)
     {
+        if (text.contains ("<!DOCTYPE"))
+            return {};
+
         return juce::XmlDocument (text).getDocumentElement (true);
     }
 

@@ -604,6 +604,7 @@ TEST_F (ProcessorStateTest, MissingOrMalformedPresetFileChangesNothingAndResumes
         writePreset ("just text", "text.qzv").getFullPathName(),
         writePreset ("<Nimbravox_SETTINGS Bass=\"0.1", "cut.qzv").getFullPathName(),
         writePreset ("<?xml version=\"1.0\"", "header.qzv").getFullPathName(),
+        writePreset ("<!DOCTYPE x [<!ENTITY a \"0.5\">]><Nimbravox_SETTINGS Bass=\"&a;\"/>", "doctype.qzv").getFullPathName(),
     };
 
     juce::MemoryBlock invalidUtf8 ("<Nimbravox_SETTINGS Bass=\"0.2\" Mono=\"0\xff\"/>", 42);
