@@ -1,7 +1,9 @@
 // nimbravox-host: a command-line VST2 host on JUCE's own VST2 hosting, for tests and demos.
 //
 //   nimbravox-host info <plugin.so>    what a host sees: identity, I/O, layouts, parameters, capabilities
+//   nimbravox-host state <plugin.so>   host-state round trip between two instances (exit code 1 on a fault)
 #include "PluginInfo.h"
+#include "StateRoundTrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,7 +18,8 @@ enum ExitCode { ok = 0, failed = 1, usage = 2 };
 
 int printUsage()
 {
-    std::cerr << "usage: nimbravox-host info <plugin.so>\n";
+    std::cerr << "usage: nimbravox-host info <plugin.so>\n"
+                 "       nimbravox-host state <plugin.so>\n";
     return usage;
 }
 
@@ -46,17 +49,27 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path,
 
 int main (int argc, char** argv)
 {
-    if (argc != 3 || juce::String (argv[1]) != "info")
+    const juce::String command = argc == 3 ? argv[1] : "";
+
+    if (command != "info" && command != "state")
         return printUsage();
 
     juce::ScopedJuceInitialiser_GUI juceGlobals;
     juce::String error;
     auto plugin = loadPlugin (juce::String::fromUTF8 (argv[2]), error);
+    auto second = command == "state" && plugin != nullptr ? loadPlugin (juce::String::fromUTF8 (argv[2]), error) : nullptr;
 
-    if (plugin == nullptr)
+    if (plugin == nullptr || (command == "state" && second == nullptr))
     {
         std::cerr << "error: " << (error.isEmpty() ? juce::String ("the plug-in could not be loaded") : error) << "\n";
         return failed;
+    }
+
+    if (command == "state")
+    {
+        const auto roundTrip = runStateRoundTrip (*plugin, *second);
+        std::cout << roundTrip.report << std::flush;
+        return roundTrip.passed ? ok : failed;
     }
 
     std::cout << describePlugin (*plugin) << std::flush;
