@@ -237,7 +237,9 @@ TEST_F (ProcessorStateTest, NewProcessorWritesTheDocumentedStateText)
 {
     EXPECT_EQ (settingsOf (processor), defaults);
 
-    const auto block = stateOf (processor);
+    // The block's old contents are replaced, not appended to.
+    juce::MemoryBlock block (4096, true);
+    processor.getStateInformation (block);
     ASSERT_GT (block.getSize(), 9u);
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
 
