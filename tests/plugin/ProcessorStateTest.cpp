@@ -92,7 +92,7 @@ namespace
         s.mono = true;
         s.hq = 0.0;
         s.locks = { true, false, true, true, false, false, true, true };
-        s.presetName = "Hall & <Room> \"7\" \xc3\xa4";
+        s.presetName = juce::String::fromUTF8 ("Hall & <Room> \"7\" \xc3\xa4");
         return s;
     }
 
