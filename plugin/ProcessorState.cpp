@@ -78,14 +78,17 @@ namespace
 
     // Only the outer element is parsed: the settings are all attributes, and the parser spends one
     // stack frame per nesting level on content, which a hostile document could nest until the stack ends.
-    // A document that declares a document type is not read either: settings documents have none, and the
+    // A document that declares a document type is not read: settings documents have none, and the
     // framework's expansion of the entities declared in one can loop forever on a malformed declaration.
     std::unique_ptr<juce::XmlElement> parseSettingsElement (const juce::String& text)
     {
         if (text.contains ("<!DOCTYPE"))
             return {};
 
-        return juce::XmlDocument (text).getDocumentElement (true);
+        // The parser steps over the character that ends a hexadecimal character reference, and so over
+        // the end of the text when a cut-off reference ("...&#x4") ends it: a trailing blank is what it
+        // steps onto instead. Whitespace after the element changes nothing else.
+        return juce::XmlDocument (text + " ").getDocumentElement (true);
     }
 
     // The framework's envelope, with the element alone on one line: copyXmlToBinary would put an XML

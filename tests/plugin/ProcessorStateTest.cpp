@@ -450,6 +450,7 @@ INSTANTIATE_TEST_SUITE_P (Blocks, BadHostBlock, ::testing::Values (
     BadBlockCase { "cut inside a value, length larger than the block", [] { auto b = goodBlock(); b.setSize (40); return b; } },
     BadBlockCase { "not XML", [] { return envelopeAround ("Nimbravox_SETTINGS Bass=0.2"); } },
     BadBlockCase { "unclosed quote", [] { return envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2/>"); } },
+    BadBlockCase { "cut inside a character reference", [] { return envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2\" Preset=\"a&#x4"); } },
     BadBlockCase { "invalid UTF-8", [] {
         auto b = envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2\" Preset=\"##\"/>");
         auto* bytes = static_cast<char*> (b.getData());
