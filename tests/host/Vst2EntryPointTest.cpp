@@ -161,7 +161,7 @@ TEST_F (RawPlugin, TypedValuesAreReadFromTheParametersOwnTexts)
 //==============================================================================
 // The interface header as the tests, the test host and JUCE's hosting see it must be the project's
 // shim: a plain FST copy in a system folder would win otherwise, and silently.
-TEST (Vst2Shim, GivesTheRealOpcodeNumbersAndRoomForEightSpeakers)
+TEST (Vst2Shim, GivesTheRealOpcodeNumbersPinPropertiesAndRoomForEightSpeakers)
 {
     EXPECT_EQ ((int) Vst2::effSetBypass, 44);
     EXPECT_EQ ((int) Vst2::effGetTailSize, 52);
@@ -171,6 +171,11 @@ TEST (Vst2Shim, GivesTheRealOpcodeNumbersAndRoomForEightSpeakers)
     EXPECT_EQ ((int) Vst2::audioMasterIOChanged, 13);
     EXPECT_EQ ((int) Vst2::audioMasterVendorSpecific, 35);
     EXPECT_EQ ((int) Vst2::audioMasterUpdateDisplay, 42);
+
+    EXPECT_EQ (sizeof (Vst2::VstPinProperties), 128u) << "the real struct, reserved tail included";
+    EXPECT_EQ (Vst2::kVstPinIsActive, 1);
+    EXPECT_EQ (Vst2::kVstPinIsStereo, 2);
+    EXPECT_EQ (Vst2::kVstPinUseSpeaker, 4);
 
     EXPECT_GE (sizeof (Vst2::VstSpeakerArrangement),
                offsetof (Vst2::VstSpeakerArrangement, speakers) + 8 * sizeof (Vst2::VstSpeakerProperties));

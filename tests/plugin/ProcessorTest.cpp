@@ -147,27 +147,24 @@ INSTANTIATE_TEST_SUITE_P (Table, ProcessorBlockSizes, ::testing::Values (
     BlockSizeCase { 512, 512, 8192 },     BlockSizeCase { 4096, 4096, 8192 },   BlockSizeCase { 4097, 8192, 16384 },
     BlockSizeCase { 8192, 8192, 16384 }));
 
-TEST (ProcessorPreparation, WithoutARateStoresTheDefaultRateAndPreparesNothingElse)
+TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
 {
-    NimbravoxAudioProcessor processor;
-    processor.prepareToPlay (0.0, 512);
-    EXPECT_EQ (processor.currentSampleRate, 44100.0);
-    EXPECT_EQ (processor.headBlockSize, 512);
-    EXPECT_EQ (processor.tailBlockSize, 8192);
-    EXPECT_EQ (processor.dryBuffer.getNumSamples(), 512);
-    EXPECT_EQ (processor.inputGain.getRamp().stepsToTarget, 441) << "ramps keep their set-up";
-    EXPECT_EQ (processor.meterFollower.attack, 0.0) << "followers keep their set-up";
-    EXPECT_FALSE (processor.isSuspended());
-}
+    struct Case { double sampleRate; int samplesPerBlock; double storedRate; int head; };
 
-TEST (ProcessorPreparation, ZeroBlockSizeGivesSingleSamplePartitionsAndPreparesNothing)
-{
-    NimbravoxAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 0);
-    EXPECT_EQ (processor.currentSampleRate, 48000.0);
-    EXPECT_EQ (processor.headBlockSize, 1);
-    EXPECT_EQ (processor.tailBlockSize, 8192);
-    EXPECT_EQ (processor.meterFollower.attack, 0.0);
+    for (const auto [sampleRate, samplesPerBlock, storedRate, head] : { Case { 0.0, 512, 44100.0, 512 },
+                                                                        Case { -1.0, 100, 44100.0, 128 },
+                                                                        Case { 48000.0, 0, 48000.0, 1 } })
+    {
+        NimbravoxAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, samplesPerBlock);
+        EXPECT_EQ (processor.currentSampleRate, storedRate) << sampleRate;
+        EXPECT_EQ (processor.headBlockSize, head);
+        EXPECT_EQ (processor.tailBlockSize, 8192);
+        EXPECT_EQ (processor.dryBuffer.getNumSamples(), samplesPerBlock);
+        EXPECT_EQ (processor.inputGain.getRamp().stepsToTarget, 441) << "ramps keep their set-up";
+        EXPECT_EQ (processor.meterFollower.attack, 0.0) << "followers keep their set-up";
+        EXPECT_FALSE (processor.isSuspended());
+    }
 }
 
 TEST (ProcessorPreparation, NegativeBlockSizeFollowsTheBaseBlockSizeThen128)
