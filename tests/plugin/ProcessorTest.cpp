@@ -297,6 +297,42 @@ TEST (ProcessorHandOver, ARampStartsFromWhereTheValueIsWhenTheAudioThreadTakesTh
     EXPECT_EQ (processor.mixLevel.getRamp().countdown, 440);
 }
 
+// Under the thread sanitizer (NIMBRAVOX_SANITIZER=thread) this shows the hand-over race-free; in any
+// build every value the audio thread sees is one that was set or lies between them.
+TEST (ProcessorHandOver, ParameterChangesWhileTheAudioThreadRunsAreSeenWhole)
+{
+    NimbravoxAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 20000; ++i)
+        {
+            processor.outputVolumeParam->setValue ((i & 1) != 0 ? 1.0f : 0.0f);
+            processor.decayParam->setValue ((i & 1) != 0 ? 1.0f : 0.0f);
+            processor.bypassParam->setValue ((i & 1) != 0 ? 1.0f : 0.0f);
+            processor.hqEnabled = (i & 1) != 0 ? 1.0 : 0.0;
+        }
+
+        done = true;
+    });
+
+    while (! done)
+    {
+        const float gain = processor.outputGain.next();
+        ASSERT_GE (gain, 0.0f);
+        ASSERT_LE (gain, 4.0f);
+        const int slot = processor.selectedImpulse.load();
+        ASSERT_TRUE (slot == 0 || slot == 1);
+        (void) processor.bypassed.load();
+        (void) processor.hqEnabled.load();
+        (void) processor.outputVolumeParam->getValue();
+    }
+
+    host.join();
+}
+
 TEST (ProcessorEditor, IsTheGenericViewForNow)
 {
     NimbravoxAudioProcessor processor;
