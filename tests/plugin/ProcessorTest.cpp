@@ -30,6 +30,7 @@ int countThreads()
 
 TEST (ProcessorLifetime, ConstructedAndDeletedWithoutPreparationStartsAndStopsFourWorkers)
 {
+    NimbravoxAudioProcessor().getName();  // threads a runtime starts on first use (a sanitizer's) exist from here
     const int before = countThreads();
 
     for (int round = 0; round < 10; ++round)
