@@ -105,7 +105,7 @@ TEST_F (RawPlugin, OpcodesFstOnlyGuessesReachTheAdapter)
     EXPECT_EQ (dispatch (effCanDo, 0, 0, bypass), 1);
 }
 
-TEST_F (RawPlugin, HostBypassLeavesTheAudioUntouched)
+TEST_F (RawPlugin, HostBypassSwitchesToTheBypassedProcessing)
 {
     constexpr int numSamples = 64;
     dispatch (effSetSampleRate, 0, 0, nullptr, 44100.0f);
@@ -130,6 +130,12 @@ TEST_F (RawPlugin, HostBypassLeavesTheAudioUntouched)
         EXPECT_EQ (outLeft, left) << "block " << block;
         EXPECT_EQ (outRight, right) << "block " << block;
     }
+
+    // The chain never ran while bypassed, so the first block it handles is its silent start-up block.
+    ASSERT_EQ (dispatch (effSetBypass, 0, 0), 1);
+    effect->processReplacing (effect, inputs, outputs, numSamples);
+    EXPECT_EQ (outLeft, std::vector<float> (numSamples, 0.0f));
+    EXPECT_EQ (outRight, std::vector<float> (numSamples, 0.0f));
 
     dispatch (effMainsChanged, 0, 0);
 }
