@@ -1,8 +1,12 @@
 // nimbravox-host: a command-line VST2 host on JUCE's own VST2 hosting, for tests and demos.
 //
 //   nimbravox-host info <plugin.so>    what a host sees: identity, I/O, layouts, parameters, capabilities
+//   nimbravox-host render <plugin.so> [--in IN.wav] --out OUT.wav [--rate R] [--block N]
+//                  [--set "Name=value" ...] [--tail SECONDS]
+//                                      audio through the plug-in (without --in: a built-in demo phrase)
 //   nimbravox-host state <plugin.so>   host-state round trip between two instances (exit code 1 on a fault)
 #include "PluginInfo.h"
+#include "RenderCommand.h"
 #include "StateRoundTrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,11 +23,14 @@ enum ExitCode { ok = 0, failed = 1, usage = 2 };
 int printUsage()
 {
     std::cerr << "usage: nimbravox-host info <plugin.so>\n"
+                 "       nimbravox-host render <plugin.so> [--in IN.wav] --out OUT.wav [--rate R] [--block N]\n"
+                 "                     [--set \"Name=value\" ...] [--tail SECONDS]\n"
                  "       nimbravox-host state <plugin.so>\n";
     return usage;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path, double sampleRate, int blockSize,
+                                                        juce::String& error)
 {
     juce::VSTPluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
@@ -43,12 +50,21 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path,
         return nullptr;
     }
 
-    return format.createInstanceFromDescription (*types.getFirst(), hostSampleRate, hostBlockSize, error);
+    return format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, error);
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc >= 3 && juce::String (argv[1]) == "render")
+    {
+        juce::ScopedJuceInitialiser_GUI juceGlobals;
+        juce::StringArray args;
+        for (int i = 2; i < argc; ++i)
+            args.add (juce::String::fromUTF8 (argv[i]));
+        return runRenderCommand (args, loadPlugin);
+    }
+
     const juce::String command = argc == 3 ? argv[1] : "";
 
     if (command != "info" && command != "state")
@@ -56,8 +72,9 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juceGlobals;
     juce::String error;
-    auto plugin = loadPlugin (juce::String::fromUTF8 (argv[2]), error);
-    auto second = command == "state" && plugin != nullptr ? loadPlugin (juce::String::fromUTF8 (argv[2]), error) : nullptr;
+    const auto path = juce::String::fromUTF8 (argv[2]);
+    auto plugin = loadPlugin (path, hostSampleRate, hostBlockSize, error);
+    auto second = command == "state" && plugin != nullptr ? loadPlugin (path, hostSampleRate, hostBlockSize, error) : nullptr;
 
     if (plugin == nullptr || (command == "state" && second == nullptr))
     {
