@@ -156,11 +156,52 @@ namespace
         return settings;
     }
 
+    // The framework's decimal parser gathers the exponent in an int without a check, which ten significant
+    // exponent digits overflow. The number is then far beyond a float or far below one either way.
+    bool exponentOverflowsTheParser (const juce::String& numberText)
+    {
+        auto text = numberText.getCharPointer().findEndOfWhitespace();
+
+        if (*text == '-' || *text == '+')
+            ++text;
+
+        const auto mantissaStart = text;
+
+        while (text.isDigit())
+            ++text;
+
+        if (*text == '.')
+            for (++text; text.isDigit(); ++text) {}
+
+        if (text == mantissaStart || (*text != 'e' && *text != 'E'))
+            return false;
+
+        ++text;
+
+        if (*text == '-' || *text == '+')
+            ++text;
+
+        while (*text == '0')
+            ++text;
+
+        int numDigits = 0;
+
+        for (; text.isDigit(); ++text)
+            ++numDigits;
+
+        return numDigits >= 10;
+    }
+
     // Text that is no number reads as 0; so do "nan", "inf" and magnitudes beyond a float, which the
     // parser accepts but which would leave every ramp and filter state of the chain at nan or inf.
     float parameterValueFrom (const juce::XmlElement& settings, const juce::String& attributeName)
     {
-        const auto value = settings.getDoubleAttribute (attributeName);
+        const auto text = settings.getStringAttribute (attributeName);
+
+        if (exponentOverflowsTheParser (text))
+            return 0.0f;
+
+        const auto value = text.getDoubleValue();
 
         if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
             return 0.0f;
