@@ -37,6 +37,11 @@ namespace
     // 20 significant digits and no trailing zeros ("0.5", "1", "0", and every digit of a float's value).
     juce::String numberText (double value)
     {
+        // Negative zero too is "0": the framework reads "-0" back as plain zero, so a state would not
+        // read back to the same text.
+        if (value == 0.0)
+            return "0";
+
         char text[48];
         const auto written = std::to_chars (text, text + sizeof (text), value, std::chars_format::general, 20);
         return juce::String (text, (size_t) (written.ptr - text));
