@@ -32,9 +32,20 @@ void xdotool (const juce::String& arguments, bool settle = true)
 {
     juce::ChildProcess process;
     ASSERT_TRUE (process.start ("xdotool " + arguments, 0)) << "xdotool " << arguments;
-    MessagePump::runUntil ([&] { return ! process.isRunning(); }, 5000);
+    if (! MessagePump::runUntil ([&] { return ! process.isRunning(); }, 3000))
+    {
+        process.kill();
+        ADD_FAILURE() << "xdotool " << arguments << " did not finish";
+    }
     if (settle)
         MessagePump::run (settleMs);
+}
+
+void moveToScreen (juce::Point<int> p)
+{
+    // --sync waits for the pointer to move, which it never does when it is already there.
+    if (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() != p)
+        xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
 }
 
 /** A press and a release with time between, so the press is handled while the button is really down
@@ -145,8 +156,7 @@ void chooseItem (juce::Component* menu, int index)
     std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
     ASSERT_GT ((int) items.size(), index);
     MessagePump::run (300);   // a menu ignores a release that comes too soon after it opened
-    const auto p = items[(size_t) index]->getScreenBounds().getCentre();
-    xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
+    moveToScreen (items[(size_t) index]->getScreenBounds().getCentre());
     clickWith (1);
     MessagePump::run (100);
 }
@@ -196,9 +206,10 @@ protected:
 
     static void moveTo (juce::Component& target, juce::Point<int> local)
     {
-        const auto p = target.localPointToGlobal (local);
-        xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
+        moveToScreen (target.localPointToGlobal (local));
     }
+
+
 
     static void moveToCentre (juce::Component& target) { moveTo (target, target.getLocalBounds().getCentre()); }
 
@@ -248,7 +259,7 @@ TEST_F (RealInput, KnobTurnsByVerticalAndHorizontalDragWithItsValueBubble)
     std::vector<double> values;
     for (int dy = 10; dy <= 50; dy += 10)
     {
-        xdotool ("mousemove --sync " + juce::String (centre.x) + " " + juce::String (centre.y - dy));
+        moveToScreen ({ centre.x, centre.y - dy });
         values.push_back (knob.getValue());
     }
     EXPECT_NEAR (values.back() - 0.3, 0.2, 0.06) << "dragging 50 px up turns a fifth of the range";
@@ -268,7 +279,7 @@ TEST_F (RealInput, KnobTurnsByVerticalAndHorizontalDragWithItsValueBubble)
     const auto before = knob.getValue();
     xdotool ("mousedown 1");
     for (int dx = 10; dx <= 50; dx += 10)
-        xdotool ("mousemove --sync " + juce::String (centre.x + dx) + " " + juce::String (centre.y - 50));
+        moveToScreen ({ centre.x + dx, centre.y - 50 });
     xdotool ("mouseup 1");
     EXPECT_NEAR (knob.getValue() - before, 0.2, 0.06) << "dragging right turns it up too";
 }
