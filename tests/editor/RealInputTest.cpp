@@ -284,6 +284,34 @@ TEST_F (RealInput, KnobTurnsByVerticalAndHorizontalDragWithItsValueBubble)
     EXPECT_NEAR (knob.getValue() - before, 0.2, 0.06) << "dragging right turns it up too";
 }
 
+TEST_F (RealInput, WheelTurnsTheKnobWithABubbleThatLastsHalfASecond)
+{
+    auto& knob = face->knob;
+    knob.setValue (0.5, juce::sendNotificationSync);
+    moveToCentre (knob);
+
+    const auto wheeled = juce::Time::getMillisecondCounter();
+    xdotool ("click 4");
+    EXPECT_GT (knob.getValue(), 0.5);
+    ASSERT_NE (knob.valueBubble, nullptr);
+    EXPECT_TRUE (knob.valueBubble->isTimerRunning());
+    EXPECT_EQ (knob.valueBubble->getText(), processor->bassParam->getText ((float) knob.getValue(), 4))
+        << "the wheel's bubble shows the value after the step";
+
+    auto* wheelBubble = knob.valueBubble.get();
+    xdotool ("click 4");
+    EXPECT_EQ (knob.valueBubble.get(), wheelBubble) << "a second wheel step reuses the bubble";
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return knob.valueBubble == nullptr; }, 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - wheeled, 450u);
+
+    xdotool ("click 4");
+    xdotool ("mousedown 1");
+    ASSERT_NE (knob.valueBubble, nullptr);
+    EXPECT_FALSE (knob.valueBubble->isTimerRunning()) << "a press replaces the wheel's bubble by one that waits for the release";
+    xdotool ("mouseup 1");
+    EXPECT_TRUE (MessagePump::runUntil ([&] { return knob.valueBubble == nullptr; }, 1000));
+}
+
 TEST_F (RealInput, KnobAtMinimumMiddleAndMaximum)
 {
     for (auto [value, name] : { std::pair { 0.0, "knob-0" }, { 0.5, "knob-0.5" }, { 1.0, "knob-1" } })
