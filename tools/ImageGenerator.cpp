@@ -545,10 +545,7 @@ void drawLever (Graphics& g, Point<float> c, bool right)
     bat.startNewSubPath (b1); bat.lineTo (t1); bat.lineTo (t2); bat.lineTo (b2); bat.closeSubPath();
     bat.addEllipse (tip.x - 5.5f, tip.y - 5.5f, 11.0f, 11.0f);
 
-    Path shadowPath (bat);
-    shadowPath.applyTransform (AffineTransform::translation (right ? 5.0f : -5.0f, 6.0f));
-    g.setColour (Colours::black.withAlpha (0.35f));
-    g.fillPath (shadowPath);
+    softShadow (g, bat, { right ? 3 : -3, 4 }, 5, 0.55f);
 
     g.setGradientFill (ColourGradient (Colour (0xfff0f2f4), tip.x - 4, tip.y - 4, Colour (0xff6d7177), c.x + 4, c.y + 4, false));
     g.fillPath (bat);

@@ -10,3 +10,13 @@ add_custom_target(nimbravox_regenerate_images
     DEPENDS nimbravox_image_generator
     COMMENT "Drawing the editor's pictures into resources/images"
     VERBATIM)
+
+# The committed pictures are exactly what the generator draws.
+if (NIMBRAVOX_TESTS)
+    add_test(NAME ImageGenerator.CommittedPicturesAreTheGeneratorsOwn
+        COMMAND ${CMAKE_COMMAND}
+            -DGENERATOR=$<TARGET_FILE:nimbravox_image_generator>
+            -DCOMMITTED=${CMAKE_CURRENT_SOURCE_DIR}/resources/images
+            -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/generated-images
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/scripts/CompareGeneratedImages.cmake)
+endif()
