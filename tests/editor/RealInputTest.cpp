@@ -145,6 +145,17 @@ juce::Component* openMenuBeside (juce::Component* ours)
     return nullptr;
 }
 
+/** Presses `button` at the centre of `target`, drags 40 px up and releases. */
+void dragUpWith (juce::Component& target, int button)
+{
+    const auto centre = target.getScreenBounds().getCentre();
+    moveToScreen (centre);
+    xdotool ("mousedown " + juce::String (button));
+    for (int dy = 10; dy <= 40; dy += 10)
+        moveToScreen ({ centre.x, centre.y - dy });
+    xdotool ("mouseup " + juce::String (button));
+}
+
 /** Clicks the item at `index` (the section header counts) of the open menu. */
 void chooseItem (juce::Component* menu, int index)
 {
@@ -356,6 +367,27 @@ TEST_F (RealInput, RightClickAndCtrlClickOpenTheLockMenuAndStartNoDrag)
         if (gesture == "right")
             if (auto* menu = openMenu())
                 screenshot ("lock-menu", onScreen (knob).getUnion (menu->getScreenBounds()).expanded (10));
+        juce::PopupMenu::dismissAllActiveMenus();
+        MessagePump::run (100);
+    }
+}
+
+TEST_F (RealInput, LockAndResetGesturesNeverDragTheKnobEvenAfterANormalDrag)
+{
+    auto& knob = face->knob;
+    struct Gesture { const char* what; const char* key; int button; };
+    for (const auto& g : { Gesture { "right-drag", nullptr, 3 }, Gesture { "ctrl-drag", "ctrl", 1 }, Gesture { "alt-drag", "alt", 1 } })
+    {
+        knob.setValue (0.2, juce::sendNotificationSync);
+        dragUpWith (knob, 1);   // a plain drag first leaves the framework slider ready for drags
+        knob.setValue (0.6, juce::sendNotificationSync);
+
+        if (g.key != nullptr) xdotool (juce::String ("keydown ") + g.key);
+        dragUpWith (knob, g.button);
+        if (g.key != nullptr) xdotool (juce::String ("keyup ") + g.key);
+
+        const auto expected = juce::String (g.key) == "alt" ? (double) processor->bassParam->getDefaultValue() : 0.6;
+        EXPECT_NEAR (knob.getValue(), expected, 1e-6) << g.what;
         juce::PopupMenu::dismissAllActiveMenus();
         MessagePump::run (100);
     }
