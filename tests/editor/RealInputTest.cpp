@@ -9,16 +9,12 @@
 #include "editor/mLookAndFeel.h"
 #include "plugin/NimbravoxAudioProcessor.h"
 #include "support/MessagePump.h"
-#include "support/XDisplay.h"
 
 #include <NimbravoxImages.h>
 #include <gtest/gtest.h>
 
 namespace
 {
-// Before main(), so before JUCE opens the display.
-const bool windowManagerAtomsReady = XDisplay::internWindowManagerAtoms();
-
 constexpr int settleMs = 40;   // long enough for JUCE to take an X event while the input state still holds
 
 bool hasDisplay()
