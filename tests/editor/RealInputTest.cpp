@@ -33,15 +33,29 @@ void xdotool (const juce::String& arguments, bool settle = true)
         process.kill();
         ADD_FAILURE() << "xdotool " << arguments << " did not finish";
     }
-    if (settle)
-        MessagePump::run (settleMs);
+
+    if (! settle)
+        return;
+
+    // A press must be handled while the button is still down: wait until JUCE has taken the event.
+    const auto buttonDown = [] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); };
+    if (arguments.startsWith ("mousedown"))
+        MessagePump::runUntil (buttonDown, 1000);
+    else if (arguments.startsWith ("mouseup"))
+        MessagePump::runUntil ([&] { return ! buttonDown(); }, 1000);
+
+    MessagePump::run (settleMs);
 }
 
 void moveToScreen (juce::Point<int> p)
 {
     // --sync waits for the pointer to move, which it never does when it is already there.
-    if (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() != p)
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    if (mouse.getScreenPosition().roundToInt() != p)
+    {
         xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
+        MessagePump::runUntil ([&] { return mouse.getScreenPosition().roundToInt() == p; }, 1000);
+    }
 }
 
 /** A press and a release with time between, so the press is handled while the button is really down
