@@ -1,0 +1,67 @@
+#pragma once
+
+#include "dsp/RampedValue.h"
+
+namespace BrovantineVornic
+{
+
+/** Two-channel trapezoidal state-variable filter in single precision, with eight output modes
+    and a cutoff that glides through a RampedValue.
+
+    Plain value type: no allocation, no locks, one thread at a time. The integrator states are
+    never cleared by the class. Coefficients (one tan) are recomputed only while the cutoff moves,
+    on setQ and on a change of sample rate; setGain only copies the shelf gain.
+*/
+class MultiModeFilter
+{
+public:
+    enum class Type : int
+    {
+        lowPass = 0,
+        bandPass = 1,
+        highPass = 2,
+        unitGainBandPass = 3,
+        bandShelf = 4,      // x + k * (2r * bp): gain 1 + k at the centre frequency
+        notch = 5,
+        allPass = 6,
+        peak = 7
+    };
+
+    MultiModeFilter() noexcept = default;
+
+    /** Any value outside 0..7 makes tick() output 0 (the states still run). */
+    void setType (const int& newType) noexcept;
+    void setType (Type newType) noexcept;
+
+    /** Starts a glide of the cutoff towards hz; it moves one ramp step per tick. */
+    void setCutoff (const float& hz) noexcept;
+
+    /** Sets the quality factor and recomputes the coefficients at once. */
+    void setQ (const float& newQ) noexcept;
+
+    /** Sets the band-shelf gain k; cheap enough to call on every sample. */
+    void setGain (const float& newGain) noexcept;
+
+    /** A new rate ends any glide at its target and recomputes the coefficients; the current rate changes nothing. */
+    void setSampleRate (const float& newSampleRate) noexcept;
+
+    /** One sample of channel 0 or 1 (no other channel exists). */
+    float tick (const float& input, const int& channel) noexcept;
+
+    int type = 0;
+    float cutoff = 1000.0f;
+    float q = 1.0f;
+    float gain = 0.0f;
+    float sampleRate = 44100.0f;
+    float g = 1.0f;
+    float r = 1.0f;
+    float k = 0.0f;
+    float s1[2] = { 0.0f, 0.0f };
+    float s2[2] = { 0.0f, 0.0f };
+    RampedValue cutoffRamp;
+
+private:
+    void updateCoefficients() noexcept;
+};
+
+} // namespace BrovantineVornic

@@ -1,0 +1,36 @@
+#pragma once
+
+namespace BrovantineVornic
+{
+
+/** A float that moves linearly to a new target in a fixed number of equal steps.
+
+    Plain value type: no allocation, no locks. All calls must come from one thread at a time;
+    an owner that receives targets from other threads hands them over itself.
+
+    While a ramp runs the value is clamped at 0 from below, and the call after the last step
+    snaps it exactly onto the target (the summed steps may miss it by rounding).
+*/
+class RampedValue
+{
+public:
+    RampedValue() noexcept = default;
+
+    /** Starts a ramp of stepsToTarget steps from the current value to newTarget.
+        An unchanged target leaves a running ramp alone; a ramp length of 0 jumps at once. */
+    void setTarget (float newTarget) noexcept;
+
+    /** Advances one step and returns the new value. */
+    float next() noexcept;
+
+    /** Sets the ramp length to 10 ms at sampleRate (rounded down) and jumps to the target. */
+    void reset (double sampleRate) noexcept;
+
+    float current = 0.01f;
+    float target = 0.01f;
+    float step = 0.0f;
+    int countdown = 0;
+    int stepsToTarget = 441;
+};
+
+} // namespace BrovantineVornic
