@@ -39,7 +39,12 @@ void FilmStripSlider::PopupDisplayComponent::timerCallback()
 void FilmStripSlider::PopupDisplayComponent::updatePosition (const juce::String& newText)
 {
     text = newText;
-    setPosition (&owner);
+
+    // Without a parent the bubble is never seen; placing it would ask for the monitors, which a headless
+    // process does not have.
+    if (getParentComponent() != nullptr)
+        setPosition (&owner);
+
     repaint();
 }
 

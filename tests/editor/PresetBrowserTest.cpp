@@ -42,7 +42,7 @@ namespace
         {
             box.removeListener (&listener);
             browser.reset();
-            testsupport::pumpMessages();
+            MessagePump::run (10);
             folder.deleteRecursively();
         }
 
@@ -127,7 +127,7 @@ TEST_F (PresetBrowserTest, ListsPresetFilesOnlyInFolderOrderWithIdsFromOne)
     for (int i = 0; i < box.getNumItems(); ++i)
         EXPECT_EQ (box.getItemId (i), i + 1);
 
-    testsupport::pumpMessages();
+    MessagePump::run (10);
     EXPECT_EQ (nameStores, 0) << "listing into an empty box queues no change";
 
     // Listing again clears the shown item, and one queued change loads what the box shows then.
@@ -135,7 +135,7 @@ TEST_F (PresetBrowserTest, ListsPresetFilesOnlyInFolderOrderWithIdsFromOne)
     presets.refreshList();
     presets.refreshList();
     EXPECT_EQ (box.getText(), "");
-    testsupport::pumpMessages();
+    MessagePump::run (10);
     EXPECT_EQ (nameStores, 1);
     EXPECT_EQ (currentName, "");
     EXPECT_TRUE (loadedPaths.isEmpty()) << "the empty name has no preset file";
@@ -178,7 +178,7 @@ TEST_F (PresetBrowserTest, StepsWrapAroundAndLoadThroughTheBox)
             expected = order.front();
 
         step.next ? presets.selectNext() : presets.selectPrevious();
-        testsupport::pumpMessages();
+        MessagePump::run (10);
 
         SCOPED_TRACE (juce::String ("from '") + shown + (step.next ? "' next" : "' previous"));
         EXPECT_EQ (box.getText(), expected);
@@ -200,7 +200,7 @@ TEST_F (PresetBrowserTest, StepsOnAnEmptyOrSingleItemList)
         box.setText ("01 - Default", juce::dontSendNotification);
         currentName = "01 - Default";
         next ? presets.selectNext() : presets.selectPrevious();
-        testsupport::pumpMessages();
+        MessagePump::run (10);
         EXPECT_EQ (box.getText(), "");
         EXPECT_EQ (currentName, "");
         EXPECT_TRUE (loadedPaths.isEmpty());
@@ -209,11 +209,11 @@ TEST_F (PresetBrowserTest, StepsOnAnEmptyOrSingleItemList)
     addPresets ({ "only" });
     presets.refreshList();
     box.setSelectedItemIndex (0, juce::dontSendNotification);
-    testsupport::pumpMessages();
+    MessagePump::run (10);
     const int storesBefore = nameStores;
     presets.selectNext();
     presets.selectPrevious();
-    testsupport::pumpMessages();
+    MessagePump::run (10);
     EXPECT_EQ (nameStores, storesBefore) << "selecting the shown item reports nothing";
 }
 
@@ -232,7 +232,7 @@ TEST_F (PresetBrowserTest, SavingMakesTheNameLegalAndReloadsIntoAFilledList)
     EXPECT_EQ (box.getText(), "xy");
     EXPECT_NE (std::find (items().begin(), items().end(), "xy"), items().end());
 
-    testsupport::pumpMessages();
+    MessagePump::run (10);
     EXPECT_EQ (currentName, "xy");
     EXPECT_EQ (loadedPaths, juce::StringArray (preset ("xy").getFullPathName()));
     EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 2);
@@ -243,7 +243,7 @@ TEST_F (PresetBrowserTest, SavingIntoAnEmptyListLoadsNothingBack)
     auto& presets = makeBrowser();
     presets.refreshList();
     presets.saveAs ("first", closeWindow);
-    testsupport::pumpMessages();
+    MessagePump::run (10);
 
     EXPECT_EQ (box.getText(), "first");
     EXPECT_EQ (box.getSelectedItemIndex(), 0);
@@ -273,7 +273,7 @@ TEST_F (PresetBrowserTest, OverwriteAsksFirstAndCancelLeavesEverything)
     dialogs.answer (true);
     EXPECT_EQ (preset ("mine").loadFileAsString(), "saved settings");
     EXPECT_TRUE (windowClosed);
-    testsupport::pumpMessages();
+    MessagePump::run (10);
     EXPECT_EQ (currentName, "mine");
     EXPECT_EQ (loadedPaths, juce::StringArray (preset ("mine").getFullPathName()));
 }
@@ -366,14 +366,14 @@ TEST_F (PresetBrowserTest, DeleteAsksThenTrashesAndLoadsTheFirstRemaining)
     EXPECT_EQ (trashed.loadFileAsString(), "preset gone");
     EXPECT_EQ (items(), std::vector<juce::String> { "stays" });
 
-    testsupport::pumpMessages();
+    MessagePump::run (10);
     EXPECT_EQ (currentName, "stays");
     EXPECT_EQ (loadedPaths, juce::StringArray (preset ("stays").getFullPathName()));
 
     // The last one: an empty list, an empty box and an empty current name.
     presets.deleteShownPreset();
     dialogs.answer (true);
-    testsupport::pumpMessages();
+    MessagePump::run (10);
     EXPECT_EQ (box.getNumItems(), 0);
     EXPECT_EQ (box.getText(), "");
     EXPECT_EQ (currentName, "");

@@ -1,30 +1,32 @@
-#include "MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <juce_events/juce_events.h>
 
 namespace juce
 {
-    // The framework's own loop step; its modal loop helpers are compiled out in plug-in builds.
+    // JUCE's Linux message loop step (juce_linux_Messaging.cpp); not declared in a public header.
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-namespace testsupport
+namespace MessagePump
 {
-    void pumpMessages()
+bool runUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
     {
-        for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
+        if (juce::Time::getMillisecondCounter() >= end)
+            return done();
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
     }
+    return true;
+}
 
-    bool pumpMessagesUntil (const std::function<bool()>& done, int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-
-        return done();
-    }
+void run (int milliseconds)
+{
+    runUntil ([] { return false; }, milliseconds);
+}
 }

@@ -2,11 +2,13 @@
 
 #include <functional>
 
-namespace testsupport
+/** The tests run on JUCE's message thread without a modal loop: these dispatch what is queued (posted
+    messages, timers, X events) for a while, so asynchronous menus, action messages and timers get to run. */
+namespace MessagePump
 {
-    /** Runs the message loop of the calling (message) thread until nothing is pending. */
-    void pumpMessages();
+    /** Dispatches messages for about `milliseconds`. */
+    void run (int milliseconds);
 
-    /** Runs the message loop for about milliseconds, or until done returns true. Returns done(). */
-    bool pumpMessagesUntil (const std::function<bool()>& done, int milliseconds);
+    /** Dispatches messages until `done` returns true or `timeoutMs` passes; returns `done()`. */
+    bool runUntil (const std::function<bool()>& done, int timeoutMs);
 }
