@@ -25,13 +25,35 @@ void ImageButtonW::randomizerMenuChosen (int result)
 
 void ImageButtonW::mouseDown (const juce::MouseEvent& e)
 {
-    if (RandomizerLockMenu::isMenuGesture())
+    swallowingPress = RandomizerLockMenu::isMenuGesture();
+
+    if (swallowingPress)
     {
-        // Neither pressed, clicked nor toggled: the lock gesture never reaches the button.
+        // Neither pressed, clicked nor toggled: the focus this press gave the button already marked it down.
+        setState (juce::Button::buttonNormal);
+
         if (menuEnabled)
             RandomizerLockMenu::show (*this);
         return;
     }
 
     juce::Button::mouseDown (e);
+}
+
+void ImageButtonW::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! swallowingPress)
+        juce::Button::mouseDrag (e);
+}
+
+void ImageButtonW::mouseUp (const juce::MouseEvent& e)
+{
+    if (swallowingPress)
+    {
+        swallowingPress = false;
+        setState (juce::Button::buttonNormal);
+        return;
+    }
+
+    juce::Button::mouseUp (e);
 }

@@ -16,6 +16,8 @@ public:
     void setRandomLocked (bool locked);
 
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     bool menuEnabled = false;   // written by the owner
     juce::PopupMenu randomizerMenu;
@@ -26,5 +28,9 @@ public:
     void randomizerMenuChosen (int result);
 
 private:
+    // A lock-gesture press is kept from the framework button to its release: the framework would otherwise
+    // press (and click) the button from the focus change or a drag of that press.
+    bool swallowingPress = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageButtonW)
 };

@@ -1,8 +1,11 @@
 // The knob, the image button and the preset-name window, driven through their interfaces (no X input).
 #include "WidgetTestSupport.h"
+#include "editor/AboutWindow.h"
 #include "editor/FilmStripSlider.h"
 #include "editor/ImageButtonW.h"
+#include "editor/OverlayStyle.h"
 #include "editor/SetPresetNameWindow.h"
+#include "plugin/PluginIdentity.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +159,84 @@ TEST (FilmStripSlider, ValueBubbleMeasuresItsTextAndSitsInItsParent)
 }
 
 //==============================================================================
+TEST (AboutWindow, VersionLineNamesThisBuildsPlatformAndWordSize)
+{
+    AboutWindow window;
+    EXPECT_EQ (AboutWindow::buildPlatformText(), "Linux " + juce::String ((int) sizeof (void*) * 8) + " Bits");
+    EXPECT_EQ (window.versionText, "Version: 1.0.0 (" + AboutWindow::buildPlatformText() + ")");
+    EXPECT_EQ (window.versionLabel.getText(), window.versionText);
+    EXPECT_EQ (window.nameLabel.getText(), "Nimbravox");
+    EXPECT_EQ (window.creditsLabel.getText(), creditsText);
+    EXPECT_TRUE (window.supportLabel.getText().startsWith ("Visit "));
+    EXPECT_TRUE (window.supportLabel.getText().endsWith (" to review\n this product EULA and to get support"));
+    EXPECT_TRUE (window.noticeLabel.getText().isNotEmpty());
+}
+
+TEST (AboutWindow, LayoutBeforeAndAfterSizingToTheEditor)
+{
+    AboutWindow window;
+    EXPECT_TRUE (window.isAlwaysOnTop());
+    EXPECT_FALSE (window.isVisible());
+    EXPECT_EQ (window.logo.getBounds(), juce::Rectangle<int> (-8, 14, 286, 68)) << "panel origin (1, 1) at first";
+    EXPECT_EQ (window.closeButton.getPosition(), juce::Point<int> (258, -7));
+
+    for (int i = 0; i < 3; ++i)
+        window.setSize (800, 466);
+    window.setSize (801, 467);
+    window.setSize (800, 466);
+
+    struct Expected { juce::Component& child; juce::Rectangle<int> bounds; };
+    for (const auto& e : { Expected { window.logo, { 257, 86, 286, 68 } }, Expected { window.closeButton, { 524, 65, 18, 18 } },
+                           Expected { window.nameLabel, { 267, 161, 266, 21 } }, Expected { window.versionLabel, { 267, 181, 266, 21 } },
+                           Expected { window.creditsLabel, { 267, 221, 266, 60 } }, Expected { window.supportLabel, { 267, 296, 266, 60 } },
+                           Expected { window.noticeLabel, { 267, 361, 266, 21 } } })
+        EXPECT_EQ (e.child.getBounds(), e.bounds);
+
+    EXPECT_EQ (window.getNumChildComponents(), 7) << "one of each child, however often it is resized";
+    for (auto* child : { (juce::Component*) &window.logo, (juce::Component*) &window.creditsLabel, (juce::Component*) &window.noticeLabel })
+    {
+        bool self = true, children = true;
+        child->getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self || children) << "presses on the logo and the texts reach the window";
+    }
+    EXPECT_EQ (window.nameLabel.getFont().getHeight(), 13.0f);
+    EXPECT_TRUE (window.nameLabel.getFont().isBold());
+    EXPECT_EQ (window.creditsLabel.getFont().getHeight(), 15.0f);
+    EXPECT_EQ (window.supportLabel.getFont().getHeight(), 14.0f);
+    EXPECT_EQ (window.versionLabel.findColour (juce::Label::textColourId), juce::Colour (0xffb5bac0));
+    EXPECT_EQ (window.versionLabel.getJustificationType(), juce::Justification::centred);
+
+    window.setSize (200, 300);
+    EXPECT_EQ (window.panelX, -33);
+    EXPECT_EQ (window.panelY, -10);
+}
+
+TEST (OverlayWindows, PaintTheVeilAndTheRoundedPanel)
+{
+    EXPECT_EQ (OverlayStyle::veilColour.getARGB(), 0x665b5b5au);
+    AboutWindow about;
+    about.setSize (800, 466);
+    SetPresetNameWindow name;
+    name.setSize (800, 466);
+
+    struct Case { juce::Component& window; juce::Rectangle<int> panel; };
+    for (const auto& c : { Case { about, { 267, 73, 266, 320 } }, Case { name, { 285, 179, 230, 108 } } })
+    {
+        juce::Image image (juce::Image::ARGB, 800, 466, true);
+        {
+            juce::Graphics g (image);
+            c.window.paint (g);   // the window's own painting, without its children
+        }
+        const auto veil = image.getPixelAt (5, 5);   // read back through premultiplied alpha: within one step
+        EXPECT_EQ (veil.getAlpha(), 0x66);
+        EXPECT_NEAR (veil.getRed(), 0x5b, 1);
+        EXPECT_NEAR (veil.getBlue(), 0x5a, 1);
+        EXPECT_EQ (image.getPixelAt (c.panel.getCentreX(), c.panel.getCentreY()), juce::Colour (0xff1a1a19));
+        EXPECT_EQ (image.getPixelAt (c.panel.getX() + 10, c.panel.getY()), juce::Colour (0xff1a1a19));
+        EXPECT_NE (image.getPixelAt (c.panel.getX(), c.panel.getY()), juce::Colour (0xff1a1a19)) << "rounded corner";
+    }
+}
+
 TEST (SetPresetNameWindow, LayoutInTheEditor)
 {
     SetPresetNameWindow window;
