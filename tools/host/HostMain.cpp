@@ -1,6 +1,10 @@
 // nimbravox-host: a command-line VST2 host on JUCE's own VST2 hosting, for tests and demos.
 //
 //   nimbravox-host info <plugin.so>    what a host sees: identity, I/O, layouts, parameters, capabilities
+//   nimbravox-host editor <plugin.so> [--at x y] [--block n]
+//                                      the plug-in's editor in a window while audio runs; commands on
+//                                      stdin (EditorSession.h)
+#include "EditorSession.h"
 #include "PluginInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,7 +20,8 @@ enum ExitCode { ok = 0, failed = 1, usage = 2 };
 
 int printUsage()
 {
-    std::cerr << "usage: nimbravox-host info <plugin.so>\n";
+    std::cerr << "usage: nimbravox-host info <plugin.so>\n"
+                 "       nimbravox-host editor <plugin.so> [--at x y] [--block samples]\n";
     return usage;
 }
 
@@ -46,7 +51,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path,
 
 int main (int argc, char** argv)
 {
-    if (argc != 3 || juce::String (argv[1]) != "info")
+    const juce::String command (argc > 1 ? argv[1] : "");
+
+    if (argc < 3 || (command == "info" && argc != 3) || (command != "info" && command != "editor"))
         return printUsage();
 
     juce::ScopedJuceInitialiser_GUI juceGlobals;
@@ -57,6 +64,15 @@ int main (int argc, char** argv)
     {
         std::cerr << "error: " << (error.isEmpty() ? juce::String ("the plug-in could not be loaded") : error) << "\n";
         return failed;
+    }
+
+    if (command == "editor")
+    {
+        juce::StringArray options;
+        for (int i = 3; i < argc; ++i)
+            options.add (juce::String::fromUTF8 (argv[i]));
+
+        return runEditorSession (*plugin, options);
     }
 
     std::cout << describePlugin (*plugin) << std::flush;
