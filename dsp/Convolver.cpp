@@ -26,7 +26,7 @@ void ConvolverBackgroundThread::run()
         if (threadShouldExit())
             break;
 
-        owner->computeTail();
+        owner->runTailJob();
         owner->doneEvent.signal();
     }
 }

@@ -53,7 +53,13 @@ public:
     /** Whether the long-tail jobs run on the worker thread (false: on the calling thread). */
     bool hasWorkerThread() const noexcept { return workerRunning.load(); }
 
+    /** Whether a long-tail job handed over by process() has not finished yet. */
+    bool isTailPending() const noexcept { return ! doneEvent.wait (0); }
+
 protected:
+    /** The worker's entry to one job; tests override it to hold a job in flight. */
+    virtual void runTailJob() { computeTail(); }
+
     void startTail() override;
     void stopTail() override;
     void waitTail() override;

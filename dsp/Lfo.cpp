@@ -44,7 +44,8 @@ float Lfo::tick() noexcept
     if (! (phase >= 0.0f && phase < (float) tableSize))
         wrapOutOfRangePhase();
 
-    const int index = (int) std::floor ((double) phase);
+    // The phase is now in [0, 256): truncation is the floor, without a libm call.
+    const int index = (int) phase;
     const float frac = phase - (float) index;
     phase = increment + phase;
     value = (1.0f - frac) * sineTable[index] + sineTable[index + 1] * frac;

@@ -17,6 +17,11 @@ const juce::String lockedMenu   = "[Randomizer] | 5:Unlock Random* | --- | 6:Loc
 
 struct FrameCase { double minimum, maximum, value; int frames, expectedFrame; };
 
+void PrintTo (const FrameCase& c, std::ostream* os)
+{
+    *os << c.value << " in " << c.minimum << ".." << c.maximum << " over " << c.frames << " frames";
+}
+
 class FilmStripFrames : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P (FilmStripFrames, PaintShowsTheTruncatedFrame)

@@ -1,11 +1,15 @@
 // nimbravox-host: a command-line VST2 host on JUCE's own VST2 hosting, for tests and demos.
 //
 //   nimbravox-host info <plugin.so>    what a host sees: identity, I/O, layouts, parameters, capabilities
-//   nimbravox-host editor <plugin.so> [--at x y] [--block n]
+//   nimbravox-host render <plugin.so> [--in IN.wav] --out OUT.wav [--rate R] [--block N]
+//                  [--set "Name=value" ...] [--tail SECONDS]
+//                                      audio through the plug-in (without --in: a built-in demo phrase)
+//   nimbravox-host editor <plugin.so> [--at X Y] [--block N]
 //                                      the plug-in's editor in a window while audio runs; commands on
 //                                      stdin (EditorSession.h)
 #include "EditorSession.h"
 #include "PluginInfo.h"
+#include "RenderCommand.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,11 +25,14 @@ enum ExitCode { ok = 0, failed = 1, usage = 2 };
 int printUsage()
 {
     std::cerr << "usage: nimbravox-host info <plugin.so>\n"
-                 "       nimbravox-host editor <plugin.so> [--at x y] [--block samples]\n";
+                 "       nimbravox-host render <plugin.so> [--in IN.wav] --out OUT.wav [--rate R] [--block N]\n"
+                 "                     [--set \"Name=value\" ...] [--tail SECONDS]\n"
+                 "       nimbravox-host editor <plugin.so> [--at X Y] [--block N]\n";
     return usage;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path, double sampleRate, int blockSize,
+                                                        juce::String& error)
 {
     juce::VSTPluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
@@ -45,20 +52,29 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path,
         return nullptr;
     }
 
-    return format.createInstanceFromDescription (*types.getFirst(), hostSampleRate, hostBlockSize, error);
+    return format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, error);
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const juce::String command (argc > 1 ? argv[1] : "");
+    if (argc >= 3 && juce::String (argv[1]) == "render")
+    {
+        juce::ScopedJuceInitialiser_GUI juceGlobals;
+        juce::StringArray args;
+        for (int i = 2; i < argc; ++i)
+            args.add (juce::String::fromUTF8 (argv[i]));
+        return runRenderCommand (args, loadPlugin);
+    }
 
-    if (argc < 3 || (command == "info" && argc != 3) || (command != "info" && command != "editor"))
+    const bool editor = argc >= 3 && juce::String (argv[1]) == "editor";
+
+    if (! editor && (argc != 3 || juce::String (argv[1]) != "info"))
         return printUsage();
 
     juce::ScopedJuceInitialiser_GUI juceGlobals;
     juce::String error;
-    auto plugin = loadPlugin (juce::String::fromUTF8 (argv[2]), error);
+    auto plugin = loadPlugin (juce::String::fromUTF8 (argv[2]), hostSampleRate, hostBlockSize, error);
 
     if (plugin == nullptr)
     {
@@ -66,7 +82,7 @@ int main (int argc, char** argv)
         return failed;
     }
 
-    if (command == "editor")
+    if (editor)
     {
         juce::StringArray options;
         for (int i = 3; i < argc; ++i)
