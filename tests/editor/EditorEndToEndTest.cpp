@@ -65,6 +65,11 @@ namespace
 
         void TearDown() override
         {
+            // A host that crashes while it shuts down fails the test it ran for.
+            if (host != nullptr)
+            {
+                EXPECT_EQ (host->finish(), "exit 0");
+            }
             host.reset();
             home.deleteRecursively();
         }

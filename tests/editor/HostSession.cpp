@@ -1,12 +1,14 @@
 #include "HostSession.h"
 
+#include "support/ChildProcessRun.h"
 #include "NimbravoxTestPaths.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 juce::File getTestHostExecutable() { return juce::File (NIMBRAVOX_TEST_HOST_PATH); }
 juce::File getPluginLibrary()      { return juce::File (NIMBRAVOX_VST2_PATH); }
@@ -16,9 +18,29 @@ HostSession::HostSession (const juce::StringArray& extraArguments, const juce::S
     juce::StringArray arguments { getTestHostExecutable().getFullPathName(), "editor", getPluginLibrary().getFullPathName() };
     arguments.addArray (extraArguments);
 
+    // The child gets everything made before fork(): this process has threads, and one of them may
+    // hold the allocator's lock at that moment, so the child calls nothing that allocates.
+    std::vector<char*> argv, envp;
+    for (const auto& a : arguments)
+        argv.push_back (::strdup (a.toRawUTF8()));
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+    {
+        const auto name = juce::String (*entry).upToFirstOccurrenceOf ("=", true, false);
+        if (std::none_of (environment.begin(), environment.end(), [&name] (const auto& assignment) { return assignment.startsWith (name); }))
+            envp.push_back (::strdup (*entry));
+    }
+    for (const auto& assignment : environment)
+        envp.push_back (::strdup (assignment.toRawUTF8()));
+    argv.push_back (nullptr);
+    envp.push_back (nullptr);
+    const auto freeStrings = [&argv, &envp] { for (auto* text : argv) ::free (text); for (auto* text : envp) ::free (text); };
+
     int input[2], output[2];
     if (::pipe (input) != 0 || ::pipe (output) != 0)
+    {
+        freeStrings();
         return;
+    }
 
     pid = ::fork();
     if (pid == 0)
@@ -27,18 +49,11 @@ HostSession::HostSession (const juce::StringArray& extraArguments, const juce::S
         ::dup2 (output[1], 1);
         ::close (input[1]);
         ::close (output[0]);
-
-        for (const auto& assignment : environment)
-            ::putenv (::strdup (assignment.toRawUTF8()));
-
-        std::vector<char*> argv;
-        for (const auto& a : arguments)
-            argv.push_back (::strdup (a.toRawUTF8()));
-        argv.push_back (nullptr);
-        ::execv (argv[0], argv.data());
+        ::execve (argv[0], argv.data(), envp.data());
         ::_exit (127);
     }
 
+    freeStrings();
     ::close (input[0]);
     ::close (output[1]);
     toHost = input[1];
@@ -56,22 +71,23 @@ HostSession::HostSession (const juce::StringArray& extraArguments, const juce::S
 
 HostSession::~HostSession()
 {
-    if (pid > 0)
-    {
-        command ("quit", 10000);
-        ::close (toHost);
+    finish();
+}
 
-        int status = 0;
-        for (int i = 0; i < 200 && ::waitpid (pid, &status, WNOHANG) == 0; ++i)
-            juce::Thread::sleep (10);
+juce::String HostSession::finish()
+{
+    if (pid <= 0)
+        return ending;
 
-        if (::waitpid (pid, &status, WNOHANG) == 0)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, &status, 0);
-        }
-        ::close (fromHost);
-    }
+    command ("quit", 10000);
+    ::close (toHost);
+    toHost = -1;
+
+    ending = ChildProcessRun::waitForEnd (pid, 10000);
+    pid = -1;
+    ::close (fromHost);
+    fromHost = -1;
+    return ending;
 }
 
 juce::String HostSession::readLine (int timeoutMs)

@@ -14,6 +14,10 @@ public:
 
     bool isReady() const noexcept { return ready; }
 
+    /** Sends "quit", closes the host's input and waits for it to end: returns how it ended
+        ("exit 0" when all went well, see ChildProcessRun). Later calls return the same. */
+    juce::String finish();
+
     /** Sends a command line and returns its one-line answer (empty on time-out or a dead host). */
     juce::String command (const juce::String& line, int timeoutMs = 10000);
 
@@ -47,6 +51,7 @@ private:
     juce::String pending;
     juce::Point<int> origin;
     bool ready = false;
+    juce::String ending { "not started" };
 };
 
 /** Where the tests find the built test host and plug-in. */

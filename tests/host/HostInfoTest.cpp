@@ -1,4 +1,6 @@
 // The test host on the freshly built plug-in: what `nimbravox-host info` reports is what a VST2 host sees.
+#include "support/ChildProcessRun.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -6,27 +8,11 @@
 
 namespace
 {
-struct HostRun
+ChildProcessRun::Result runHost (const juce::StringArray& arguments, ChildProcessRun::Capture capture)
 {
-    int exitCode = -1;
-    juce::String output;
-};
-
-HostRun runHost (const juce::StringArray& arguments, int streams)
-{
-    juce::ChildProcess process;
     juce::StringArray command { NIMBRAVOX_TEST_HOST };
     command.addArray (arguments);
-
-    HostRun run;
-
-    if (! process.start (command, streams))
-        return run;
-
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (30000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
+    return ChildProcessRun::run (command, capture, 30000);
 }
 
 /** The report's "key: value" lines. */
@@ -46,12 +32,18 @@ class HostInfo : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const auto run = runHost ({ "info", NIMBRAVOX_VST2_PLUGIN }, juce::ChildProcess::wantStdOut);
-        exitCode = run.exitCode;
+        const auto run = runHost ({ "info", NIMBRAVOX_VST2_PLUGIN }, ChildProcessRun::Capture::standardOutput);
+        ending = new juce::String (run.ending);
         report = new std::map<juce::String, juce::String> (parseReport (run.output));
     }
 
-    static void TearDownTestSuite() { delete report; report = nullptr; }
+    static void TearDownTestSuite()
+    {
+        delete report;
+        report = nullptr;
+        delete ending;
+        ending = nullptr;
+    }
 
     static juce::String entry (const juce::String& key)
     {
@@ -59,13 +51,13 @@ protected:
         return found == report->end() ? juce::String ("<missing>") : found->second;
     }
 
-    static inline int exitCode = -1;
+    static inline juce::String* ending = nullptr;
     static inline std::map<juce::String, juce::String>* report = nullptr;
 };
 
 TEST_F (HostInfo, ShowsTheIdentityAndTheInterface)
 {
-    ASSERT_EQ (exitCode, 0);
+    ASSERT_EQ (*ending, "exit 0");
 
     const std::pair<const char*, const char*> expected[] = {
         { "name", "Nimbravox" },        { "product", "Nimbravox" },      { "vendor", "Brovantine" },
@@ -125,16 +117,16 @@ TEST_F (HostInfo, AnswersTheCapabilityQueries)
 //==============================================================================
 TEST (HostCommandLine, RefusesWhatItCannotLoad)
 {
-    const auto missing = runHost ({ "info", "/nonexistent/Nothing.so" }, juce::ChildProcess::wantStdErr);
-    EXPECT_EQ (missing.exitCode, 1);
+    const auto missing = runHost ({ "info", "/nonexistent/Nothing.so" }, ChildProcessRun::Capture::standardError);
+    EXPECT_EQ (missing.ending, "exit 1");
     EXPECT_TRUE (missing.output.contains ("no such file")) << missing.output;
 
-    const auto notAPlugin = runHost ({ "info", NIMBRAVOX_TEST_HOST }, juce::ChildProcess::wantStdErr);
-    EXPECT_EQ (notAPlugin.exitCode, 1);
+    const auto notAPlugin = runHost ({ "info", NIMBRAVOX_TEST_HOST }, ChildProcessRun::Capture::standardError);
+    EXPECT_EQ (notAPlugin.ending, "exit 1");
     EXPECT_TRUE (notAPlugin.output.contains ("not a VST2 plug-in")) << notAPlugin.output;
 
-    const auto usage = runHost ({ "describe" }, juce::ChildProcess::wantStdErr);
-    EXPECT_EQ (usage.exitCode, 2);
+    const auto usage = runHost ({ "describe" }, ChildProcessRun::Capture::standardError);
+    EXPECT_EQ (usage.ending, "exit 2");
     EXPECT_TRUE (usage.output.contains ("usage:")) << usage.output;
 }
 } // namespace

@@ -1,5 +1,7 @@
 // The test host's render command on the freshly built Nimbravox.so: the demo a newcomer hears
 // must come out audible, finite, and with a reverb tail after the demo phrase stops.
+#include "support/ChildProcessRun.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -9,7 +11,7 @@ constexpr double demoSeconds = 4.0;   // the built-in phrase; silence follows
 
 struct Render
 {
-    int exitCode = -1;
+    juce::String ending;
     juce::String output;
     juce::AudioBuffer<float> audio;
     double sampleRate = 0.0;
@@ -22,12 +24,9 @@ Render render (juce::StringArray extraArgs)
     args.addArray (extraArgs);
 
     Render result;
-    juce::ChildProcess host;
-    if (! host.start (args, juce::ChildProcess::wantStdOut))
-        return result;
-    result.output = host.readAllProcessOutput();
-    host.waitForProcessToFinish (60000);
-    result.exitCode = (int) host.getExitCode();
+    const auto run = ChildProcessRun::run (args);
+    result.output = run.output;
+    result.ending = run.ending;
 
     auto stream = wavFile.getFile().createInputStream();
     if (stream == nullptr)
@@ -56,7 +55,7 @@ double rmsBetween (const Render& r, double startSeconds, double endSeconds)
 TEST (RenderCommand, DemoComesOutAudibleFiniteAndWithAReverbTail)
 {
     const auto r = render ({ "--tail", "3", "--set", "Reverb Mix=0.6" });
-    ASSERT_EQ (r.exitCode, 0) << r.output;
+    ASSERT_EQ (r.ending, "exit 0") << r.output;
     EXPECT_TRUE (r.output.contains ("non-finite: 0")) << r.output;
     EXPECT_TRUE (r.output.contains ("length: 308700 frames")) << r.output;
     ASSERT_EQ (r.audio.getNumChannels(), 2);
@@ -75,8 +74,8 @@ TEST (RenderCommand, TheTailIsTheReverbNotTheInput)
     // Dry only: after the phrase nothing but the faint noise bed is left.
     const auto dry = render ({ "--tail", "2", "--set", "Reverb Mix=0", "--rate", "48000", "--block", "300" });
     const auto wet = render ({ "--tail", "2", "--set", "Reverb Mix=1", "--rate", "48000", "--block", "300" });
-    ASSERT_EQ (dry.exitCode, 0) << dry.output;
-    ASSERT_EQ (wet.exitCode, 0) << wet.output;
+    ASSERT_EQ (dry.ending, "exit 0") << dry.output;
+    ASSERT_EQ (wet.ending, "exit 0") << wet.output;
     ASSERT_EQ (wet.sampleRate, 48000.0);
     EXPECT_GT (rmsBetween (wet, demoSeconds + 0.2, demoSeconds + 1.0),
                30.0 * rmsBetween (dry, demoSeconds + 0.2, demoSeconds + 1.0));
@@ -84,11 +83,11 @@ TEST (RenderCommand, TheTailIsTheReverbNotTheInput)
 
 TEST (RenderCommand, RefusesAnUnknownParameterAndAMissingOutput)
 {
-    EXPECT_NE (render ({ "--set", "Loudness=0.5" }).exitCode, 0);
+    const auto unknown = render ({ "--set", "Loudness=0.5" });
+    EXPECT_EQ (unknown.ending, "exit 1") << unknown.output;
 
-    juce::ChildProcess host;
-    ASSERT_TRUE (host.start (juce::StringArray { NIMBRAVOX_TEST_HOST, "render", NIMBRAVOX_VST2_PLUGIN }, 0));
-    host.waitForProcessToFinish (60000);
-    EXPECT_NE (host.getExitCode(), 0u);
+    const auto noOutput = ChildProcessRun::run ({ NIMBRAVOX_TEST_HOST, "render", NIMBRAVOX_VST2_PLUGIN },
+                                                ChildProcessRun::Capture::standardError);
+    EXPECT_EQ (noOutput.ending, "exit 1") << noOutput.output;
 }
 } // namespace

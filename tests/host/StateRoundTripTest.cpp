@@ -1,36 +1,15 @@
 // The built Nimbravox.so in the test host: a host state taken from one instance restores a second one.
+#include "support/ChildProcessRun.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 
-namespace
-{
-    struct HostRun
-    {
-        juce::String output;
-        juce::uint32 exitCode = 255;
-    };
-
-    HostRun runHost (const juce::StringArray& arguments)
-    {
-        juce::ChildProcess host;
-        HostRun run;
-
-        if (! host.start (arguments, juce::ChildProcess::wantStdOut))
-            return run;
-
-        run.output = host.readAllProcessOutput();
-        host.waitForProcessToFinish (60000);
-        run.exitCode = host.getExitCode();
-        return run;
-    }
-}
-
 TEST (HostStateRoundTrip, SecondInstanceReportsTheSameValuesAndChunk)
 {
-    const auto run = runHost ({ NIMBRAVOX_TEST_HOST, "state", NIMBRAVOX_VST2_PLUGIN });
-    ASSERT_EQ (run.exitCode, 0u) << run.output;
+    const auto run = ChildProcessRun::run ({ NIMBRAVOX_TEST_HOST, "state", NIMBRAVOX_VST2_PLUGIN });
+    ASSERT_EQ (run.ending, "exit 0") << run.output;
 
     juce::StringArray lines;
     lines.addLines (run.output);
@@ -61,6 +40,6 @@ TEST (HostStateRoundTrip, SecondInstanceReportsTheSameValuesAndChunk)
 
 TEST (HostStateRoundTrip, UnknownCommandIsAUsageError)
 {
-    const auto run = runHost ({ NIMBRAVOX_TEST_HOST, "statex", NIMBRAVOX_VST2_PLUGIN });
-    EXPECT_EQ (run.exitCode, 2u);
+    const auto run = ChildProcessRun::run ({ NIMBRAVOX_TEST_HOST, "statex", NIMBRAVOX_VST2_PLUGIN });
+    EXPECT_EQ (run.ending, "exit 2");
 }
