@@ -1,0 +1,142 @@
+#include "dsp/DoubleConvolver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace BrovantineVornic
+{
+
+int DoubleConvolver::nextPowerOfTwo (int value) noexcept
+{
+    auto v = (unsigned) value - 1u;
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    return (int) (v + 1u);
+}
+
+bool DoubleConvolver::setup (int newHeadBlockSize, int newTailBlockSize, const float* impulse, int impulseLength)
+{
+    constexpr float trimThreshold = 1e-6f;
+    int length = impulseLength;
+
+    // A NaN compares false and so ends the trim, like any sample that is not below the threshold.
+    while (length > 0 && std::abs (impulse[length - 1]) < trimThreshold)
+        --length;
+
+    if (length <= 0)
+        return true;
+
+    irLength = length;
+    headBlockSize = nextPowerOfTwo (newHeadBlockSize);
+    tailBlockSize = nextPowerOfTwo (newTailBlockSize);
+    const int H = headBlockSize, T = tailBlockSize;
+
+    head.setup (H, impulse, std::min (length, T));
+
+    if (length > T)
+    {
+        tail0.setup (H, impulse + T, std::min (length - T, T));
+        tailOutput0.setSize (T);
+        tailPrecalculated0.setSize (T);
+        tailPrecalculated0.enabled = true;
+    }
+
+    if (length > 2 * T)
+    {
+        tail.setup (T, impulse + 2 * T, length - 2 * T);
+        tailOutput.setSize (T);
+        tailPrecalculated.setSize (T);
+        backgroundInput.setSize (T);
+        tailPrecalculated.enabled = true;
+    }
+
+    if (tailPrecalculated0.size > 0 || tailPrecalculated.size > 0)
+    {
+        tailInput.setSize (T);
+        tailInput.enabled = true;
+    }
+
+    tailInputFill = 0;
+    precalculatedPos = 0;
+    ready = true;
+    return true;
+}
+
+void DoubleConvolver::process (const float* input, float* output, int numSamples) noexcept
+{
+    if (! ready)
+        return;
+
+    head.process (input, output, numSamples);
+
+    if (! tailInput.enabled)
+        return;
+
+    const int H = headBlockSize, T = tailBlockSize;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int chunk = std::min (numSamples - done, H - (tailInputFill % H));
+
+        if (tailPrecalculated0.size > 0)
+            for (int j = 0; j < chunk; ++j)
+                output[done + j] += tailPrecalculated0.data[precalculatedPos + j];
+
+        if (tailPrecalculated.size > 0)
+            for (int j = 0; j < chunk; ++j)
+                output[done + j] += tailPrecalculated.data[precalculatedPos + j];
+
+        precalculatedPos += chunk;
+        std::copy (input + done, input + done + chunk, tailInput.data + tailInputFill);
+        tailInputFill += chunk;
+
+        if (tailPrecalculated0.enabled && tailInputFill % H == 0)
+        {
+            const int blockStart = tailInputFill - H;
+            tail0.process (tailInput.data + blockStart, tailOutput0.data + blockStart, H);
+
+            if (tailInputFill == T)
+                tailPrecalculated0.swap (tailOutput0);
+        }
+
+        if (tailPrecalculated.enabled && tailInputFill == T && backgroundInput.size == T && tailOutput.size == T)
+        {
+            waitTail();
+            tailPrecalculated.swap (tailOutput);
+            backgroundInput.copyFrom (tailInput);
+            startTail();
+        }
+
+        if (tailInputFill == T)
+            tailInputFill = precalculatedPos = 0;
+
+        done += chunk;
+    }
+}
+
+void DoubleConvolver::computeTail() noexcept
+{
+    tail.process (backgroundInput.data, tailOutput.data, tailBlockSize);
+}
+
+void DoubleConvolver::reset()
+{
+    waitTail();
+
+    irLength = headBlockSize = tailBlockSize = tailInputFill = precalculatedPos = 0;
+    head.reset();
+    tail0.reset();
+    tail.reset();
+
+    for (auto* buffer : { &tailOutput0, &tailPrecalculated0, &tailOutput, &tailPrecalculated, &tailInput, &backgroundInput })
+        buffer->clear();
+
+    tailPrecalculated0.enabled = false;
+    tailPrecalculated.enabled = false;
+    tailInput.enabled = false;
+}
+
+} // namespace BrovantineVornic

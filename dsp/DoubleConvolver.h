@@ -1,0 +1,87 @@
+#pragma once
+
+#include "dsp/Buffer.h"
+#include "dsp/SingleConvolver.h"
+
+namespace BrovantineVornic
+{
+
+/** Zero-latency convolution of one mono stream with a long impulse, in three stages:
+    - head: impulse [0, T) at partition H, computed for the samples of each call;
+    - first tail (tail0): impulse [T, 2T) at partition H, one head block at a time, played one
+      tail period (T samples) later;
+    - long tail: impulse [2T, L) at partition T, one job per tail period, played two periods later.
+
+    The long-tail job is reached only through startTail() / waitTail(); this class runs it at once
+    on the calling thread, Convolver runs it on a worker thread.
+
+    setup() and reset() allocate and free and must not overlap process(); process() never
+    allocates and blocks only in waitTail(), at most once per tail period.
+*/
+class DoubleConvolver
+{
+public:
+    DoubleConvolver() = default;
+    virtual ~DoubleConvolver() = default;
+
+    DoubleConvolver (const DoubleConvolver&) = delete;
+    DoubleConvolver& operator= (const DoubleConvolver&) = delete;
+
+    /** Trims the impulse's end below 1e-6, rounds both sizes up to powers of two and sets up the
+        stages. Needs a fresh or reset() convolver and headBlockSize <= tailBlockSize once rounded.
+        The impulse is read only during the call. Always returns true; an impulse that is silent
+        after trimming sets nothing up. */
+    bool setup (int headBlockSize, int tailBlockSize, const float* impulse, int impulseLength);
+
+    /** Writes numSamples output samples for the next numSamples input samples; input and output
+        must not overlap. Does nothing while not set up. */
+    void process (const float* input, float* output, int numSamples) noexcept;
+
+    /** Waits for a pending long-tail job, then frees every stage and buffer so that setup() may
+        be called again. `ready` is left as it is. */
+    void reset();
+
+    int getIrLength() const noexcept { return irLength; }
+    int getHeadBlockSize() const noexcept { return headBlockSize; }
+    int getTailBlockSize() const noexcept { return tailBlockSize; }
+
+    /** The smallest power of two >= value (value >= 1). */
+    static int nextPowerOfTwo (int value) noexcept;
+
+    /** Set by a setup() that finds a non-silent impulse; read-only for callers. */
+    bool ready = false;
+
+protected:
+    /** Starts the long-tail job for the period just handed over (audio thread). */
+    virtual void startTail() { computeTail(); }
+    /** Stops whatever runs the job; nothing to stop here. */
+    virtual void stopTail() {}
+    /** Returns once no long-tail job is pending (audio thread, and reset()). */
+    virtual void waitTail() {}
+
+    /** The long-tail job: one partition step of `tail` over the whole period in backgroundInput. */
+    void computeTail() noexcept;
+
+private:
+    int irLength = 0;
+    int headBlockSize = 0;
+    int tailBlockSize = 0;
+    int tailInputFill = 0;
+    int precalculatedPos = 0;
+
+    SingleConvolver head;
+    SingleConvolver tail0;
+    SingleConvolver tail;                 // touched only by computeTail()
+
+    // The audio thread's own buffers; `enabled` marks which stages exist.
+    Buffer<float> tailOutput0;            // tail0's output for the current period
+    Buffer<float> tailPrecalculated0;     // tail0's output of the previous period, being played now
+    // Shared with the job: the audio thread swaps tailOutput and writes backgroundInput only between
+    // waitTail() and startTail(), when no job is pending; the job touches them only while pending.
+    Buffer<float> tailOutput;
+    Buffer<float> tailPrecalculated;      // the finished job's output, being played now
+    Buffer<float> tailInput;              // input of the current period
+    Buffer<float> backgroundInput;        // the previous period's input, read by the job
+};
+
+} // namespace BrovantineVornic

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "dsp/Buffer.h"
+#include "dsp/RealFft.h"
+
+#include <juce_core/juce_core.h>
+
+namespace BrovantineVornic
+{
+
+/** Complex multiply-accumulate per bin: result += a x b. All six arrays must be 16-byte aligned
+    (the first length / 4 x 4 bins are done with aligned 4-wide vector loads and stores). */
+void multiplyAccumulate (float* resultRe, float* resultIm,
+                         const float* aRe, const float* aIm,
+                         const float* bRe, const float* bIm, int length) noexcept;
+
+/** result[i] = a[i] + b[i]. */
+void sumBuffers (float* result, const float* a, const float* b, int length) noexcept;
+
+/** Zero-latency uniformly partitioned convolution of one mono float stream (overlap-add with
+    transforms of twice the partition size, so every product is a linear convolution).
+
+    setup() and reset() allocate and free (not on the audio thread); process() never allocates.
+    One thread at a time uses an object.
+*/
+class SingleConvolver
+{
+public:
+    SingleConvolver() = default;
+    virtual ~SingleConvolver() = default;
+
+    SingleConvolver (const SingleConvolver&) = delete;
+    SingleConvolver& operator= (const SingleConvolver&) = delete;
+
+    /** Cuts ir into partitions of blockSize (a power of two >= 1) and transforms them; ir is read
+        only during the call. Needs a fresh or reset() object. Always returns true. */
+    bool setup (int blockSize, const float* ir, int irLength);
+
+    /** Writes numSamples output samples for the next numSamples input samples. input and output
+        may be the same array. Leaves the output untouched while not set up or with no partition. */
+    void process (const float* input, float* output, int numSamples) noexcept;
+
+    /** Back to the empty state; frees everything. */
+    void reset();
+
+    bool isReady() const noexcept { return ready; }
+    int getBlockSize() const noexcept { return blockSize; }
+    int getNumSegments() const noexcept { return segCount; }
+
+private:
+    bool ready = false;
+    int blockSize = 0;
+    int segSize = 0;
+    int segCount = 0;
+    int complexSize = 0;
+    int current = 0;      // ring slot of the newest input block's spectrum
+    int inputFill = 0;    // samples of the current block gathered so far
+
+    juce::OwnedArray<SplitComplexBuffer> segments;     // input spectra, newest at `current`, older ones after it
+    juce::OwnedArray<SplitComplexBuffer> segmentsIR;   // impulse partition spectra
+    SplitComplexBuffer preMultiplied;   // the older blocks' products, valid for the rest of the block
+    SplitComplexBuffer conv;
+    Buffer<float> fftBuffer;
+    Buffer<float> overlap;
+    Buffer<float> inputBuffer;
+    RealFft fft;
+};
+
+} // namespace BrovantineVornic
