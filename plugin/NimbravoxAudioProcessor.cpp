@@ -1,0 +1,175 @@
+#include "plugin/NimbravoxAudioProcessor.h"
+
+#include "dsp/Convolver.h"
+#include "plugin/PluginIdentity.h"
+
+namespace
+{
+constexpr int minimumTailBlockSize = 8192;  // keeps the worker's jobs few and long
+constexpr int fallbackBlockSize = 128;
+constexpr int largestHeadBlockSize = 1 << 29;  // doubling past it would overflow int
+} // namespace
+
+NimbravoxAudioProcessor::NimbravoxAudioProcessor()
+{
+    for (int slot = 0; slot < numImpulseSlots; ++slot)
+    {
+        // Each convolver starts its own worker thread, idle until a long impulse is set up.
+        convolversLeft[slot] = std::make_unique<BrovantineVornic::Convolver>();
+        convolversRight[slot] = std::make_unique<BrovantineVornic::Convolver>();
+    }
+
+    bassFilter.setType (BrovantineVornic::MultiModeFilter::Type::bandShelf);
+    trebleFilter.setType (BrovantineVornic::MultiModeFilter::Type::bandShelf);
+    bassFilter.setCutoff (120.0f);
+    trebleFilter.setCutoff (3500.0f);
+    bassFilter.setQ (0.9f);
+    trebleFilter.setQ (0.6f);
+
+    struct ParameterSpec { FloatParameter* NimbravoxAudioProcessor::* member; const char* name; float defaultValue; };
+
+    static constexpr ParameterSpec parameterTable[] = {
+        { &NimbravoxAudioProcessor::bassParam,          "Bass",           0.5f },
+        { &NimbravoxAudioProcessor::trebleParam,        "Treble",         0.5f },
+        { &NimbravoxAudioProcessor::reverbMixParam,     "Reverb Mix",     0.5f },
+        { &NimbravoxAudioProcessor::decayParam,         "Decay",          1.0f },
+        { &NimbravoxAudioProcessor::noiseParam,         "Noise",          0.1f },
+        { &NimbravoxAudioProcessor::noiseEnvelopeParam, "Noise Envelope", 0.0f },
+        { &NimbravoxAudioProcessor::inputVolumeParam,   "Input Volume",   0.5f },
+        { &NimbravoxAudioProcessor::outputVolumeParam,  "Output Volume",  0.5f },
+        { &NimbravoxAudioProcessor::bypassParam,        "Bypass",         0.0f },
+    };
+
+    for (int type = 0; type < (int) std::size (parameterTable); ++type)
+    {
+        const auto& spec = parameterTable[type];
+        auto parameter = std::make_unique<FloatParameter> (*this, type, spec.name, spec.defaultValue);
+        this->*spec.member = parameter.get();
+        addParameter (parameter.release());
+    }
+
+    for (auto& flag : lockFlags)
+        flag = false;
+
+    // The default preset, when the user has saved one. Without a preset folder there is none.
+    const auto presetFolder = names.getPresetFolder();
+
+    if (presetFolder != juce::File())
+    {
+        const auto defaultPresetPath = presetFolder.getFullPathName() + "/" + defaultPresetName + getPresetExtension();
+
+        if (juce::File (defaultPresetPath).existsAsFile())
+            loadPresetFile (defaultPresetPath);
+    }
+}
+
+// The members go in reverse order: the convolvers stop their workers before freeing their buffers,
+// and the base deletes the parameters last.
+NimbravoxAudioProcessor::~NimbravoxAudioProcessor() = default;
+
+const juce::String NimbravoxAudioProcessor::getName() const
+{
+    return PluginIdentity::productName;
+}
+
+void NimbravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // Negative block sizes come from hosts that do not know theirs yet: no work buffers then.
+    const int bufferLength = juce::jmax (0, samplesPerBlock);
+    stereoWorkBuffer.setSize (2, bufferLength, false, false, true);
+    stereoWorkBuffer.clear();
+    dryBuffer.setSize (2, bufferLength, false, false, true);
+    dryBuffer.clear();
+
+    for (auto& wet : wetBuffers)
+        wet.setSize (2, bufferLength, false, false, true);
+
+    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    suspendProcessing (true);
+    updateBlockSizes (samplesPerBlock);
+
+    if (sampleRate > 0.0 && samplesPerBlock > 0)
+    {
+        const double rate = currentSampleRate;
+
+        loadImpulseResponses();
+
+        for (auto* ramp : { &noiseLevel, &inputGain, &outputGain, &bassLevel, &trebleLevel, &mixLevel })
+            ramp->reset (rate);
+
+        bassFilter.setSampleRate ((float) rate);
+        trebleFilter.setSampleRate ((float) rate);
+
+        using BrovantineVornic::LevelFollower;
+        noiseFollower.attack = LevelFollower::coefficientFor (800.0, rate);
+        noiseFollower.release = LevelFollower::coefficientFor (2000.0, rate);
+        meterFollower.attack = LevelFollower::coefficientFor (66.0, rate);
+        meterFollower.release = LevelFollower::coefficientFor (1550.0, rate);
+
+        driftLfo.setSampleRate (rate);
+        driftLfo.setFrequency (0.011321f);
+        driftLfo.depth.setTarget (0.0061321f);
+
+        for (auto& shifter : pitchShifters)
+        {
+            shifter.setEffectMix (0.075);
+            stk::Stk::setSampleRate ((float) rate);
+            shifter.clear();
+        }
+    }
+
+    suspendProcessing (false);
+}
+
+void NimbravoxAudioProcessor::updateBlockSizes (int samplesPerBlock)
+{
+    int n = samplesPerBlock;
+
+    if (n < 0)
+        n = getBlockSize();
+
+    if (n < 0)
+        n = fallbackBlockSize;
+
+    n = juce::jmin (n, largestHeadBlockSize);
+    headBlockSize = 1;
+
+    while (headBlockSize < n)
+        headBlockSize *= 2;
+
+    tailBlockSize = juce::jmax (minimumTailBlockSize, 2 * headBlockSize);
+}
+
+// Buffers, loaded audio, convolvers and worker threads stay until the next preparation or the end.
+void NimbravoxAudioProcessor::releaseResources()
+{
+}
+
+bool NimbravoxAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return containsLayout (layouts, channelConfigurations);
+}
+
+double NimbravoxAudioProcessor::getTailLengthSeconds() const    { return 0.0; }
+bool NimbravoxAudioProcessor::acceptsMidi() const                { return false; }
+bool NimbravoxAudioProcessor::producesMidi() const               { return false; }
+bool NimbravoxAudioProcessor::hasEditor() const                  { return true; }
+
+juce::AudioProcessorEditor* NimbravoxAudioProcessor::createEditor()
+{
+    // The host's generic view of the nine parameters, until the product's own editor takes its place.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int NimbravoxAudioProcessor::getNumPrograms()                                    { return 1; }
+int NimbravoxAudioProcessor::getCurrentProgram()                                 { return 0; }
+void NimbravoxAudioProcessor::setCurrentProgram (int)                            {}
+const juce::String NimbravoxAudioProcessor::getProgramName (int)                 { return {}; }
+void NimbravoxAudioProcessor::changeProgramName (int, const juce::String&)      {}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new NimbravoxAudioProcessor();
+}
