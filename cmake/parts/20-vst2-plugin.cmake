@@ -22,6 +22,8 @@ juce_add_plugin(nimbravox_plugin
 target_link_libraries(nimbravox_plugin PRIVATE nimbravox_core)
 target_link_libraries(nimbravox_plugin_VST PRIVATE nimbravox_core)
 target_compile_options(nimbravox_plugin_VST PRIVATE -Wno-cpp)  # FST's notes to itself
+# JUCE 7 would give the effect version in hex (0x10000); the plug-in has always reported 100.
+target_compile_definitions(nimbravox_plugin_VST PRIVATE JucePlugin_VSTChunkStructureVersion=${NIMBRAVOX_VST2_VERSION})
 set_target_properties(nimbravox_plugin_VST PROPERTIES PREFIX "")  # Nimbravox.so, as hosts list it
 
 set(NIMBRAVOX_VST2_INSTALL_DIR "$ENV{HOME}/.vst" CACHE PATH "Where cmake --install puts Nimbravox.so")
