@@ -115,14 +115,15 @@ TEST (RealtimeGuard, CountsOnlyLocksHeldBySomeoneElse)
     while (! held)
         std::this_thread::yield();
 
-    long contended = 0;
+    RealtimeViolations seen;
     {
         RealtimeScope scope;
         mutex.lock();
         mutex.unlock();
-        contended = scope.violations().contendedLocks;
+        seen = scope.violations();
     }
     holder.join();
-    EXPECT_EQ (contended, 1);
+    EXPECT_EQ (seen.contendedLocks, 1);
+    EXPECT_EQ (seen.contendedMutexes[0], static_cast<const void*> (mutex.native_handle()));
 }
 } // namespace

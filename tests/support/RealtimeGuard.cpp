@@ -250,7 +250,10 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
         if (pthread_mutex_trylock (mutex) == 0)
             return 0;
-        ++state.counts.contendedLocks;
+        auto& counts = state.counts;
+        if (counts.contendedLocks < counts.maxRecordedMutexes)
+            counts.contendedMutexes[counts.contendedLocks] = mutex;
+        ++counts.contendedLocks;
     }
     return nextMutexLock() (mutex);
 }

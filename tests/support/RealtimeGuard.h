@@ -18,6 +18,9 @@ struct RealtimeViolations
     long contendedLocks = 0;     // pthread_mutex_lock calls that found the mutex held by someone else
     std::size_t lastAllocationSize = 0;
 
+    static constexpr int maxRecordedMutexes = 8;
+    const void* contendedMutexes[maxRecordedMutexes] {};  // the first few that were waited for
+
     bool none() const noexcept { return allocations == 0 && deallocations == 0 && contendedLocks == 0; }
 };
 
