@@ -41,7 +41,7 @@ void makeTwiddleTable (int nw, int* ip, double* w)
             w[2 * t + 1] = std::sin (angleStep * t);
     }
 
-    // Reversal of the low ceil(m / 2) bits; the high half reuses it shifted (see bitReversePermute).
+    // Reversal of the low ceil(m / 2) bits; the high half reuses it shifted (see BitReversal).
     const int m = log2Of (std::max (complexPoints, 1));
     const int lowBits = (m + 1) / 2;
     int* reversed = ip + 2;
@@ -78,29 +78,116 @@ void makeCosineTable (int nc, int* ip, double* c)
     }
 }
 
-/** Puts the M complex points into bit-reversed order. */
-void bitReversePermute (int complexPoints, const int* reversed, double* a) noexcept
+/** Index reversal over log2 M bits, from the table of reversed low halves at ip + 2. */
+struct BitReversal
 {
-    const int m = log2Of (complexPoints);
-    const int lowBits = (m + 1) / 2;
-    const int highBits = m - lowBits;
-    const int lowCount = 1 << lowBits, highCount = 1 << highBits;
-    const int highShift = lowBits - highBits;
-
-    for (int high = 0; high < highCount; ++high)
+    BitReversal (int complexPoints, const int* table) noexcept : reversed (table)
     {
-        const int reversedHigh = reversed[high] >> highShift;
+        const int m = log2Of (complexPoints);
+        lowBits = (m + 1) / 2;
+        highBits = m - lowBits;
+        highShift = lowBits - highBits;
+        lowMask = (1 << lowBits) - 1;
+    }
 
-        for (int low = 0; low < lowCount; ++low)
+    int operator() (int i) const noexcept
+    {
+        return (reversed[i & lowMask] << highBits) | (reversed[i >> lowBits] >> highShift);
+    }
+
+    const int* reversed;
+    int lowBits, highBits, highShift, lowMask;
+};
+
+/** x times the twiddle (wr, wi), with one complex number (re, im) per register. */
+inline __m128d complexMultiply (__m128d x, double wr, double wi) noexcept
+{
+    const __m128d swapped = _mm_shuffle_pd (x, x, 1);
+    return _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (wr)), _mm_mul_pd (swapped, _mm_set_pd (wi, -wi)));
+}
+
+/** One radix-4 butterfly with twiddles w1, w2, w3 (re, im pairs) on four points a quarter apart. */
+template <bool isBackward>
+inline void radix4Butterfly (double* p0, double* p1, double* p2, double* p3, const double* twiddles) noexcept
+{
+    const __m128d x0 = _mm_loadu_pd (p0);
+
+    // Bit-reversed order: the sub-transforms at p1 and p2 are the residues 2 and 1.
+    const __m128d a2 = complexMultiply (_mm_loadu_pd (p1), twiddles[2], twiddles[3]);
+    const __m128d a1 = complexMultiply (_mm_loadu_pd (p2), twiddles[0], twiddles[1]);
+    const __m128d a3 = complexMultiply (_mm_loadu_pd (p3), twiddles[4], twiddles[5]);
+
+    const __m128d t0 = _mm_add_pd (x0, a2), t1 = _mm_sub_pd (x0, a2);
+    const __m128d t2 = _mm_add_pd (a1, a3), t3 = _mm_sub_pd (a1, a3);
+    const __m128d minusITimesT3 = _mm_xor_pd (_mm_shuffle_pd (t3, t3, 1), _mm_set_pd (-0.0, 0.0));
+
+    _mm_storeu_pd (p0, _mm_add_pd (t0, t2));
+    _mm_storeu_pd (p2, _mm_sub_pd (t0, t2));
+
+    if constexpr (isBackward)
+    {
+        _mm_storeu_pd (p1, _mm_sub_pd (t1, minusITimesT3));
+        _mm_storeu_pd (p3, _mm_add_pd (t1, minusITimesT3));
+    }
+    else
+    {
+        _mm_storeu_pd (p1, _mm_add_pd (t1, minusITimesT3));
+        _mm_storeu_pd (p3, _mm_sub_pd (t1, minusITimesT3));
+    }
+}
+
+/** w^k, w^2k, w^3k of a stage of length L (w = e^(-+ 2 pi i / L)) as three re, im pairs. */
+template <bool isBackward>
+inline void stageTwiddles (const double* w, int tableStride, int k, double* twiddles) noexcept
+{
+    const double c = w[2 * k * tableStride], s = w[2 * k * tableStride + 1];
+    const double w1r = c, w1i = isBackward ? s : -s;
+    const double w2r = w1r * w1r - w1i * w1i, w2i = 2.0 * w1r * w1i;
+    twiddles[0] = w1r;
+    twiddles[1] = w1i;
+    twiddles[2] = w2r;
+    twiddles[3] = w2i;
+    twiddles[4] = w1r * w2r - w1i * w2i;
+    twiddles[5] = w1r * w2i + w1i * w2r;
+}
+
+/** One radix-4 stage: combines four transforms of length L/4 into transforms of length L.
+    Groups run one after the other: a butterfly's four streams stay few, where strides of a
+    power of two between many streams would fight over the same cache sets. */
+template <bool isBackward>
+void complexMiddleStage (int complexPoints, int length, const double* w, double* a) noexcept
+{
+    const int quarter = length / 4;
+    const int tableStride = complexPoints / length;
+    constexpr int maxLocalQuarter = 64;
+
+    if (quarter <= maxLocalQuarter)
+    {
+        double twiddles[6 * maxLocalQuarter];
+
+        for (int k = 0; k < quarter; ++k)
+            stageTwiddles<isBackward> (w, tableStride, k, twiddles + 6 * k);
+
+        for (int base = 0; base < complexPoints; base += length)
         {
-            const int i = (high << lowBits) | low;
-            const int j = (reversed[low] << highBits) | reversedHigh;
+            double* p0 = a + 2 * base;
 
-            if (i < j)
-            {
-                std::swap (a[2 * i], a[2 * j]);
-                std::swap (a[2 * i + 1], a[2 * j + 1]);
-            }
+            for (int k = 0; k < quarter; ++k, p0 += 2)
+                radix4Butterfly<isBackward> (p0, p0 + 2 * quarter, p0 + 4 * quarter, p0 + 6 * quarter, twiddles + 6 * k);
+        }
+
+        return;
+    }
+
+    for (int base = 0; base < complexPoints; base += length)
+    {
+        double* p0 = a + 2 * base;
+
+        for (int k = 0; k < quarter; ++k, p0 += 2)
+        {
+            double twiddles[6];
+            stageTwiddles<isBackward> (w, tableStride, k, twiddles);
+            radix4Butterfly<isBackward> (p0, p0 + 2 * quarter, p0 + 4 * quarter, p0 + 6 * quarter, twiddles);
         }
     }
 }
@@ -114,11 +201,9 @@ int complexFirstStage (int complexPoints, double* a) noexcept
     {
         for (int p = 0; p < 2 * complexPoints; p += 4)
         {
-            const double x0r = a[p], x0i = a[p + 1], x1r = a[p + 2], x1i = a[p + 3];
-            a[p] = x0r + x1r;
-            a[p + 1] = x0i + x1i;
-            a[p + 2] = x0r - x1r;
-            a[p + 3] = x0i - x1i;
+            const __m128d x0 = _mm_loadu_pd (a + p), x1 = _mm_loadu_pd (a + p + 2);
+            _mm_storeu_pd (a + p, _mm_add_pd (x0, x1));
+            _mm_storeu_pd (a + p + 2, _mm_sub_pd (x0, x1));
         }
 
         return 2;
@@ -127,80 +212,19 @@ int complexFirstStage (int complexPoints, double* a) noexcept
     for (int p = 0; p < 2 * complexPoints; p += 8)
     {
         // Bit-reversed order: positions 0, 1, 2, 3 hold the residues 0, 2, 1, 3.
-        const double t0r = a[p] + a[p + 2], t0i = a[p + 1] + a[p + 3];
-        const double t1r = a[p] - a[p + 2], t1i = a[p + 1] - a[p + 3];
-        const double t2r = a[p + 4] + a[p + 6], t2i = a[p + 5] + a[p + 7];
-        const double t3r = a[p + 4] - a[p + 6], t3i = a[p + 5] - a[p + 7];
+        const __m128d x0 = _mm_loadu_pd (a + p), x2 = _mm_loadu_pd (a + p + 2);
+        const __m128d x1 = _mm_loadu_pd (a + p + 4), x3 = _mm_loadu_pd (a + p + 6);
+        const __m128d t0 = _mm_add_pd (x0, x2), t1 = _mm_sub_pd (x0, x2);
+        const __m128d t2 = _mm_add_pd (x1, x3), t3 = _mm_sub_pd (x1, x3);
+        const __m128d minusITimesT3 = _mm_xor_pd (_mm_shuffle_pd (t3, t3, 1), _mm_set_pd (-0.0, 0.0));
 
-        a[p] = t0r + t2r;
-        a[p + 1] = t0i + t2i;
-        a[p + 4] = t0r - t2r;
-        a[p + 5] = t0i - t2i;
-
-        if constexpr (isBackward)
-        {
-            a[p + 2] = t1r - t3i;  a[p + 3] = t1i + t3r;   // t1 + i t3
-            a[p + 6] = t1r + t3i;  a[p + 7] = t1i - t3r;   // t1 - i t3
-        }
-        else
-        {
-            a[p + 2] = t1r + t3i;  a[p + 3] = t1i - t3r;   // t1 - i t3
-            a[p + 6] = t1r - t3i;  a[p + 7] = t1i + t3r;   // t1 + i t3
-        }
+        _mm_storeu_pd (a + p, _mm_add_pd (t0, t2));
+        _mm_storeu_pd (a + p + 4, _mm_sub_pd (t0, t2));
+        _mm_storeu_pd (a + p + 2, isBackward ? _mm_sub_pd (t1, minusITimesT3) : _mm_add_pd (t1, minusITimesT3));
+        _mm_storeu_pd (a + p + 6, isBackward ? _mm_add_pd (t1, minusITimesT3) : _mm_sub_pd (t1, minusITimesT3));
     }
 
     return 4;
-}
-
-/** One radix-4 stage: combines four transforms of length L/4 into transforms of length L. */
-template <bool isBackward>
-void complexMiddleStage (int complexPoints, int length, const double* w, double* a) noexcept
-{
-    const int quarter = length / 4;
-    const int tableStride = complexPoints / length;
-
-    for (int k = 0; k < quarter; ++k)
-    {
-        // w1 = e^(-+ 2 pi i k / L)
-        const double c = w[2 * k * tableStride], s = w[2 * k * tableStride + 1];
-        const double w1r = c, w1i = isBackward ? s : -s;
-        const double w2r = w1r * w1r - w1i * w1i, w2i = 2.0 * w1r * w1i;
-        const double w3r = w1r * w2r - w1i * w2i, w3i = w1r * w2i + w1i * w2r;
-
-        for (int base = 0; base < complexPoints; base += length)
-        {
-            double* p0 = a + 2 * (base + k);
-            double* p1 = p0 + 2 * quarter;
-            double* p2 = p1 + 2 * quarter;
-            double* p3 = p2 + 2 * quarter;
-
-            // Bit-reversed order: the sub-transforms at p1 and p2 are the residues 2 and 1.
-            const double a2r = w2r * p1[0] - w2i * p1[1], a2i = w2r * p1[1] + w2i * p1[0];
-            const double a1r = w1r * p2[0] - w1i * p2[1], a1i = w1r * p2[1] + w1i * p2[0];
-            const double a3r = w3r * p3[0] - w3i * p3[1], a3i = w3r * p3[1] + w3i * p3[0];
-
-            const double t0r = p0[0] + a2r, t0i = p0[1] + a2i;
-            const double t1r = p0[0] - a2r, t1i = p0[1] - a2i;
-            const double t2r = a1r + a3r, t2i = a1i + a3i;
-            const double t3r = a1r - a3r, t3i = a1i - a3i;
-
-            p0[0] = t0r + t2r;
-            p0[1] = t0i + t2i;
-            p2[0] = t0r - t2r;
-            p2[1] = t0i - t2i;
-
-            if constexpr (isBackward)
-            {
-                p1[0] = t1r - t3i;  p1[1] = t1i + t3r;
-                p3[0] = t1r + t3i;  p3[1] = t1i - t3r;
-            }
-            else
-            {
-                p1[0] = t1r + t3i;  p1[1] = t1i - t3r;
-                p3[0] = t1r - t3i;  p3[1] = t1i + t3r;
-            }
-        }
-    }
 }
 
 template <bool isBackward>
@@ -213,100 +237,137 @@ void complexPass (int complexPoints, const double* w, double* a) noexcept
         complexMiddleStage<isBackward> (complexPoints, length, w, a);
 }
 
-/** Unscaled complex DFT, e^(-i...), of the bit-reversed points. */
-void complexForwardPass (int complexPoints, const double* w, double* a) noexcept
+/** One decimation-in-frequency radix-4 butterfly: the forward twin of radix4Butterfly, taking
+    natural order and leaving the residues 0, 2, 1, 3 at p0 .. p3. */
+inline void radix4ButterflyDif (double* p0, double* p1, double* p2, double* p3, const double* twiddles) noexcept
 {
-    complexPass<false> (complexPoints, w, a);
+    const __m128d x0 = _mm_loadu_pd (p0), x1 = _mm_loadu_pd (p1), x2 = _mm_loadu_pd (p2), x3 = _mm_loadu_pd (p3);
+    const __m128d s02 = _mm_add_pd (x0, x2), d02 = _mm_sub_pd (x0, x2);
+    const __m128d s13 = _mm_add_pd (x1, x3), d13 = _mm_sub_pd (x1, x3);
+    const __m128d minusITimesD13 = _mm_xor_pd (_mm_shuffle_pd (d13, d13, 1), _mm_set_pd (-0.0, 0.0));
+
+    _mm_storeu_pd (p0, _mm_add_pd (s02, s13));
+    _mm_storeu_pd (p1, complexMultiply (_mm_sub_pd (s02, s13), twiddles[2], twiddles[3]));
+    _mm_storeu_pd (p2, complexMultiply (_mm_add_pd (d02, minusITimesD13), twiddles[0], twiddles[1]));
+    _mm_storeu_pd (p3, complexMultiply (_mm_sub_pd (d02, minusITimesD13), twiddles[4], twiddles[5]));
 }
 
-/** Unscaled complex DFT, e^(+i...), of the bit-reversed points. */
+/** Unscaled complex DFT, e^(-i...), of the M points in natural order; leaves them bit-reversed.
+    Radix-4 stages from the full length down, then a radix-2 stage when log2 M is odd. */
+void complexForwardPass (int complexPoints, const double* w, double* a) noexcept
+{
+    int length = complexPoints;
+
+    for (; length >= 4; length /= 4)
+    {
+        const int quarter = length / 4, tableStride = complexPoints / length;
+        constexpr int maxLocalQuarter = 64;
+        double local[6 * maxLocalQuarter];
+        const bool useLocal = quarter <= maxLocalQuarter;
+
+        if (useLocal)
+            for (int k = 0; k < quarter; ++k)
+                stageTwiddles<false> (w, tableStride, k, local + 6 * k);
+
+        for (int base = 0; base < complexPoints; base += length)
+        {
+            double* p0 = a + 2 * base;
+
+            for (int k = 0; k < quarter; ++k, p0 += 2)
+            {
+                double twiddles[6];
+                const double* stage = local + 6 * k;
+
+                if (! useLocal)
+                {
+                    stageTwiddles<false> (w, tableStride, k, twiddles);
+                    stage = twiddles;
+                }
+
+                radix4ButterflyDif (p0, p0 + 2 * quarter, p0 + 4 * quarter, p0 + 6 * quarter, stage);
+            }
+        }
+    }
+
+    if (length == 2)
+    {
+        for (int p = 0; p < 2 * complexPoints; p += 4)
+        {
+            const __m128d x0 = _mm_loadu_pd (a + p), x1 = _mm_loadu_pd (a + p + 2);
+            _mm_storeu_pd (a + p, _mm_add_pd (x0, x1));
+            _mm_storeu_pd (a + p + 2, _mm_sub_pd (x0, x1));
+        }
+    }
+}
+
+/** Unscaled complex DFT, e^(+i...), of the bit-reversed points; leaves them in natural order. */
 void complexBackwardPass (int complexPoints, const double* w, double* a) noexcept
 {
     complexPass<true> (complexPoints, w, a);
 }
 
-/** Turns the transform Z of the packed points z[j] = x[2j] + i x[2j + 1] into the real spectrum
-    X[k] = E[k] + W^k O[k] (E, O: spectra of the even and odd samples), for 0 < k < M/2 together
-    with M - k; the self-paired k = M/2 is conj Z[M/2]. */
-void realForwardPost (int complexPoints, int nc, const double* c, double* a) noexcept
+/** Turns the transform Z (bit-reversed) of the packed points z[j] = x[2j] + i x[2j + 1] into the
+    real spectrum X[k] = E[k] + W^k O[k] (E, O: spectra of the even and odd samples), for
+    0 < k < M/2 together with M - k, written in natural order; the self-paired k = M/2 is
+    conj Z[M/2]. M >= 2. */
+void realForwardPost (int complexPoints, int nc, const double* c, const BitReversal& reversal,
+                      const double* a, float* re, float* im) noexcept
 {
     for (int k = 1, m = complexPoints - 1; k < m; ++k, --m)
     {
         const double halfCos = c[k], halfSin = c[nc - k];
-        const double zr = a[2 * k], zi = a[2 * k + 1], mr = a[2 * m], mi = a[2 * m + 1];
+        const double* zk = a + 2 * reversal (k);
+        const double* zm = a + 2 * reversal (m);
+        const double zr = zk[0], zi = zk[1], mr = zm[0], mi = zm[1];
 
         const double er = 0.5 * (zr + mr), ei = 0.5 * (zi - mi);
         const double dr = zi + mi, di = mr - zr;           // -i (Z[k] - conj Z[M-k])
         const double tr = halfCos * dr + halfSin * di;     // W^k times that, halved
         const double ti = halfCos * di - halfSin * dr;
 
-        a[2 * k] = er + tr;
-        a[2 * k + 1] = ei + ti;
-        a[2 * m] = er - tr;
-        a[2 * m + 1] = ti - ei;
+        re[k] = (float) (er + tr);
+        im[k] = (float) (ei + ti);
+        re[m] = (float) (er - tr);
+        im[m] = (float) (ti - ei);
     }
 
-    if (complexPoints >= 2)
-        a[complexPoints + 1] = -a[complexPoints + 1];
+    const int half = complexPoints / 2;   // bit-reversed, it sits at position 1
+    re[half] = (float) a[2];
+    im[half] = (float) -a[3];
+    re[0] = (float) (a[0] + a[1]);
+    im[0] = 0.0f;
+    re[complexPoints] = (float) (a[0] - a[1]);
+    im[complexPoints] = 0.0f;
 }
 
-/** The inverse of realForwardPost: rebuilds Z[k] = E[k] + i O[k] from the Hermitian spectrum. */
-void realBackwardPre (int complexPoints, int nc, const double* c, double* a) noexcept
+/** The inverse of realForwardPost: rebuilds Z[k] = E[k] + i O[k] from the Hermitian spectrum,
+    into bit-reversed positions for complexBackwardPass. M >= 2. */
+void realBackwardPre (int complexPoints, int nc, const double* c, const BitReversal& reversal,
+                      const float* re, const float* im, double* a) noexcept
 {
     for (int k = 1, m = complexPoints - 1; k < m; ++k, --m)
     {
         const double halfCos = c[k], halfSin = c[nc - k];
-        const double xr = a[2 * k], xi = a[2 * k + 1], yr = a[2 * m], yi = a[2 * m + 1];
+        const double xr = re[k], xi = im[k], yr = re[m], yi = im[m];
 
         const double er = 0.5 * (xr + yr), ei = 0.5 * (xi - yi);
         const double dr = xr - yr, di = xi + yi;           // X[k] - conj X[M-k]
         const double ur = halfCos * dr - halfSin * di;     // conj W^k times that, halved: O[k]
         const double ui = halfCos * di + halfSin * dr;
 
-        a[2 * k] = er - ui;
-        a[2 * k + 1] = ei + ur;
-        a[2 * m] = er + ui;
-        a[2 * m + 1] = ur - ei;
+        double* zk = a + 2 * reversal (k);
+        double* zm = a + 2 * reversal (m);
+        zk[0] = er - ui;
+        zk[1] = ei + ur;
+        zm[0] = er + ui;
+        zm[1] = ur - ei;
     }
 
-    if (complexPoints >= 2)
-        a[complexPoints + 1] = -a[complexPoints + 1];
-}
-
-/** Real DFT of n samples in place. Forward (isgn >= 0) leaves a[0] = X[0], a[1] = X[n/2] and
-    a[2k], a[2k + 1] = re, im of X[k]; backward (isgn < 0) takes that layout and returns n/2
-    times the samples. The tables must have been built for exactly n. */
-void realTransform (int n, int isgn, double* a, const int* ip, const double* w) noexcept
-{
-    const int complexPoints = n / 2;
-    const int nw = ip[0], nc = ip[1];
-
-    if (isgn >= 0)
-    {
-        if (complexPoints >= 2)
-        {
-            bitReversePermute (complexPoints, ip + 2, a);
-            complexForwardPass (complexPoints, w, a);
-            realForwardPost (complexPoints, nc, w + nw, a);
-        }
-
-        const double sum = a[0] + a[1];
-        a[1] = a[0] - a[1];
-        a[0] = sum;
-    }
-    else
-    {
-        const double even = 0.5 * (a[0] + a[1]);
-        a[1] = 0.5 * (a[0] - a[1]);
-        a[0] = even;
-
-        if (complexPoints >= 2)
-        {
-            realBackwardPre (complexPoints, nc, w + nw, a);
-            bitReversePermute (complexPoints, ip + 2, a);
-            complexBackwardPass (complexPoints, w, a);
-        }
-    }
+    const int half = complexPoints / 2;
+    a[2] = re[half];
+    a[3] = -(double) im[half];
+    a[0] = 0.5 * ((double) re[0] + re[complexPoints]);
+    a[1] = 0.5 * ((double) re[0] - re[complexPoints]);
 }
 
 bool rangesOverlap (const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) noexcept
@@ -346,21 +407,20 @@ void RealFft::forward (const float* data, float* re, float* im) noexcept
     if (size == 0)
         return;
 
-    const int n = (int) size, half = n / 2;
+    const int n = (int) size, complexPoints = n / 2, nw = ip[0], nc = ip[1];
     double* a = buffer.data();
     convertToDouble (a, data, n);
-    realTransform (n, 1, a, ip.data(), w.data());
 
-    for (int k = 1; k < half; ++k)
+    if (complexPoints < 2)
     {
-        re[k] = (float) a[2 * k];
-        im[k] = (float) a[2 * k + 1];
+        re[0] = (float) (a[0] + a[1]);
+        re[1] = (float) (a[0] - a[1]);
+        im[0] = im[1] = 0.0f;
+        return;
     }
 
-    re[0] = (float) a[0];
-    re[half] = (float) a[1];
-    im[0] = 0.0f;
-    im[half] = 0.0f;
+    complexForwardPass (complexPoints, w.data(), a);
+    realForwardPost (complexPoints, nc, w.data() + nw, BitReversal (complexPoints, ip.data() + 2), a, re, im);
 }
 
 void RealFft::inverse (float* data, const float* re, const float* im) noexcept
@@ -368,18 +428,20 @@ void RealFft::inverse (float* data, const float* re, const float* im) noexcept
     if (size == 0)
         return;
 
-    const int n = (int) size, half = n / 2;
+    const int n = (int) size, complexPoints = n / 2, nw = ip[0], nc = ip[1];
     double* a = buffer.data();
 
-    for (int k = 1; k < half; ++k)
+    if (complexPoints < 2)
     {
-        a[2 * k] = re[k];
-        a[2 * k + 1] = im[k];
+        a[0] = 0.5 * ((double) re[0] + re[1]);
+        a[1] = 0.5 * ((double) re[0] - re[1]);
+    }
+    else
+    {
+        realBackwardPre (complexPoints, nc, w.data() + nw, BitReversal (complexPoints, ip.data() + 2), re, im, a);
+        complexBackwardPass (complexPoints, w.data(), a);
     }
 
-    a[0] = re[0];
-    a[1] = re[half];
-    realTransform (n, -1, a, ip.data(), w.data());
     convertToFloat (data, a, n, 2.0 / n);
 }
 

@@ -5,6 +5,52 @@
 
 namespace BrovantineVornic
 {
+namespace
+{
+struct SpectrumProduct
+{
+    const float *aRe, *aIm, *bRe, *bIm;
+};
+
+constexpr int productsPerPass = 4;
+
+/** result += the sum of productsPerPass partitions' products, in one pass over the bins. Every bin
+    goes through the same additions in the same order as one multiplyAccumulate per product; the
+    sum just stays in registers in between, which saves the result's loads and stores. (More
+    products per pass run out of registers for the pointers.) */
+void multiplyAccumulateGroup (float* resultRe, float* resultIm, const SpectrumProduct* products, int length) noexcept
+{
+    const int vectorLength = length & ~3;
+    int i = 0;
+
+    for (; i < vectorLength; i += 4)
+    {
+        __m128 sumRe = _mm_load_ps (resultRe + i), sumIm = _mm_load_ps (resultIm + i);
+
+        for (int p = 0; p < productsPerPass; ++p)
+        {
+            const auto& product = products[p];
+            const __m128 ar = _mm_load_ps (product.aRe + i), ai = _mm_load_ps (product.aIm + i);
+            const __m128 br = _mm_load_ps (product.bRe + i), bi = _mm_load_ps (product.bIm + i);
+            sumRe = _mm_add_ps (sumRe, _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi)));
+            sumIm = _mm_add_ps (sumIm, _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br)));
+        }
+
+        _mm_store_ps (resultRe + i, sumRe);
+        _mm_store_ps (resultIm + i, sumIm);
+    }
+
+    for (; i < length; ++i)
+    {
+        for (int p = 0; p < productsPerPass; ++p)
+        {
+            const auto& product = products[p];
+            resultRe[i] += product.aRe[i] * product.bRe[i] - product.aIm[i] * product.bIm[i];
+            resultIm[i] += product.aRe[i] * product.bIm[i] + product.aIm[i] * product.bRe[i];
+        }
+    }
+}
+} // namespace
 
 void multiplyAccumulate (float* resultRe, float* resultIm,
                          const float* aRe, const float* aIm,
@@ -93,13 +139,25 @@ void SingleConvolver::process (const float* input, float* output, int numSamples
             std::fill (preMultiplied.re.data, preMultiplied.re.data + complexSize, 0.0f);
             std::fill (preMultiplied.im.data, preMultiplied.im.data + complexSize, 0.0f);
 
-            for (int i = 1; i < segCount; ++i)
+            SpectrumProduct products[productsPerPass];
+            int numProducts = 0;
+
+            for (int i = 1, slot = current + 1; i < segCount; ++i, ++slot)
             {
-                const auto& older = *segments.getUnchecked ((current + i) % segCount);
+                const auto& older = *segments.getUnchecked (slot < segCount ? slot : slot - segCount);
                 const auto& part = *segmentsIR.getUnchecked (i);
-                multiplyAccumulate (preMultiplied.re.data, preMultiplied.im.data,
-                                    part.re.data, part.im.data, older.re.data, older.im.data, complexSize);
+                products[numProducts++] = { part.re.data, part.im.data, older.re.data, older.im.data };
+
+                if (numProducts == productsPerPass)
+                {
+                    multiplyAccumulateGroup (preMultiplied.re.data, preMultiplied.im.data, products, complexSize);
+                    numProducts = 0;
+                }
             }
+
+            for (int p = 0; p < numProducts; ++p)
+                multiplyAccumulate (preMultiplied.re.data, preMultiplied.im.data, products[p].aRe, products[p].aIm,
+                                    products[p].bRe, products[p].bIm, complexSize);
         }
 
         conv.re.copyFrom (preMultiplied.re);
