@@ -91,6 +91,25 @@ juce::String withoutSuffix (const juce::String& text, const char* suffix)
     return t.endsWithIgnoreCase (suffix) ? t.dropLastCharacters ((int) std::strlen (suffix)) : t;
 }
 
+/** The smallest value whose (truncated) percentage is the one typed: n / 100 alone can land just
+    below it in float, and "53%" would come back as 52%. */
+float valueForPercent (double percent)
+{
+    if (! (percent > 0.0))
+        return 0.0f;
+
+    if (percent >= 100.0)
+        return 1.0f;
+
+    float v = (float) (percent / 100.0);
+    const int wanted = (int) percent;
+
+    while ((int) (v * 100.0f) < wanted)
+        v = std::nextafter (v, 1.0f);
+
+    return v;
+}
+
 std::optional<float> readChoice (const juce::String& text, const char* zero, const char* one)
 {
     const auto t = text.trim();
@@ -216,7 +235,7 @@ float FloatParameter::getValueForText (const juce::String& text) const
         case reverbMix:
         case noise:
             if (const auto percent = readNumber (withoutSuffix (text, "%")))
-                parsed = (float) (*percent / 100.0);
+                parsed = valueForPercent (*percent);
             break;
 
         case decay:         parsed = readChoice (text, "short", "long"); break;

@@ -10,7 +10,11 @@ constexpr int fallbackBlockSize = 128;
 constexpr int largestHeadBlockSize = 1 << 29;  // doubling past it would overflow int
 } // namespace
 
+// Stereo in and out, enabled from the start: JUCE's default leaves both buses disabled until an
+// adapter enables them, and the chain reads the channel counts of the buses.
 NimbravoxAudioProcessor::NimbravoxAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     for (int slot = 0; slot < numImpulseSlots; ++slot)
     {
