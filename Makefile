@@ -20,6 +20,13 @@ test: build
 	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ctest --output-on-failure -j $(JOBS); \
 	else xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS); fi
 
+# Renders the host's built-in demo phrase (plucked notes and drums) through the built plug-in.
+DEMO_WAV ?= $(BUILD)/demo/nimbravox-demo.wav
+demo: build
+	mkdir -p $(dir $(DEMO_WAV))
+	$(BUILD)/nimbravox-host render $(BUILD)/nimbravox_plugin_artefacts/$(CONFIG)/VST/Nimbravox.so --out $(DEMO_WAV)
+	@echo "The demo, dry phrase then the reverb's tail: $(abspath $(DEMO_WAV))"
+
 bench: CMAKE_FLAGS += -DNIMBRAVOX_BENCHMARKS=ON
 bench: build
 

@@ -97,8 +97,9 @@ TEST_P (EmbeddedAudioFile, ReadsAsMono24BitWithItsFramesAndPeak)
     EXPECT_NEAR (peak, file.peak, 0.001);
 }
 
-INSTANTIATE_TEST_SUITE_P (AllNine, EmbeddedAudioFile, ::testing::ValuesIn (embeddedFiles),
-                          [] (const auto& info) { return std::string (info.param.name); });
+std::string fileName (const ::testing::TestParamInfo<EmbeddedFile>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P (AllNine, EmbeddedAudioFile, ::testing::ValuesIn (embeddedFiles), fileName);
 
 // Measurements of an impulse response, in the usual room-acoustics way.
 namespace Measure
@@ -155,7 +156,8 @@ double echoDensity (const std::vector<double>& signal, size_t start, size_t leng
     const auto deviation = std::sqrt (energy / (double) length);
     size_t outside = 0;
     for (size_t i = start; i < start + length; ++i)
-        outside += std::abs (signal[i]) > deviation ? 1 : 0;
+        if (std::abs (signal[i]) > deviation)
+            ++outside;
     return (double) outside / (double) length / std::erfc (1.0 / std::sqrt (2.0));
 }
 
@@ -221,7 +223,9 @@ TEST_P (ImpulseResponse, DecaysExponentiallyWithHighsDyingFasterThanLows)
         // An exponential decay is a straight line in dB: the -25 and the -35 dB points agree.
         EXPECT_NEAR (t30[b], t20[b], 0.12 * t20[b]) << centresHz[b] << " Hz";
         if (b > 0)
+        {
             EXPECT_LE (t20[b], t20[b - 1] * 1.03) << centresHz[b] << " Hz rings longer than the octave below";
+        }
     }
     EXPECT_LT (t20.back(), 0.65 * t20[2]) << "8 kHz must die clearly faster than 500 Hz";
 }
@@ -241,8 +245,10 @@ TEST_P (ImpulseResponse, HasSparseEarlyReflectionsThenADenseTailWithoutPeriodici
                0.2);
 }
 
+std::string impulseName (const ::testing::TestParamInfo<ReverbExpectation>& param) { return param.param.file.name; }
+
 INSTANTIATE_TEST_SUITE_P (RoomAndHall, ImpulseResponse, ::testing::Values (
     ReverbExpectation { embeddedFiles[0], 0.7, 1.1, 60.0 },
     ReverbExpectation { embeddedFiles[1], 2.8, 3.9, 150.0 }),
-    [] (const auto& info) { return std::string (info.param.file.name); });
+    impulseName);
 }

@@ -1,0 +1,393 @@
+// The signal chain sample for sample: routing of the bus layouts, the stages against hand-computed
+// sums, the start-up fade, blocks longer than the prepared length, and no allocation on the way.
+#include "ProcessorHarness.h"
+
+#include "plugin/SignalChain.h"
+#include "support/HeapCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+using namespace ProcessorHarness;
+
+constexpr double rate = 44100.0;
+constexpr int warmUpBlocks = 2;   // the start-up fade's silent and faded blocks
+
+float inputStage (float x) { return (float) (1.25 * saturate (0.8 * x)); }
+
+/** The signal with warmUpBlocks blocks of silence in front, so that the fade is over when it starts. */
+juce::AudioBuffer<float> afterWarmUp (const juce::AudioBuffer<float>& signal, int blockSize)
+{
+    juce::AudioBuffer<float> padded (signal.getNumChannels(), warmUpBlocks * blockSize + signal.getNumSamples());
+    padded.clear();
+    for (int c = 0; c < signal.getNumChannels(); ++c)
+        padded.copyFrom (c, warmUpBlocks * blockSize, signal, c, 0, signal.getNumSamples());
+    return padded;
+}
+
+//==============================================================================
+struct SaturateCase { double u, expected; };
+
+TEST (Saturate, MatchesItsCurveAndStaysWithinOne)
+{
+    const SaturateCase cases[] { { 0.0, 0.0 }, { 1.0, 0.7610401 }, { 2.0, 0.9648796 }, { 4.0, 0.9989410 },
+                                 { -1.0, -0.7610401 }, { -4.0, -0.9989410 } };
+    for (const auto& c : cases)
+        EXPECT_NEAR (saturate (c.u), c.expected, 5.0e-8) << "u = " << c.u;
+
+    EXPECT_NEAR ((saturate (1.0e-9) / 1.0e-9), 1.0 / 1.02718982441289, 1.0e-9) << "slope at 0";
+    EXPECT_FLOAT_EQ (inputStage (1.0f), 0.8309966f);
+
+    for (double u : { 10.0, 1.0e3, 3.4e38, std::numeric_limits<double>::infinity() })
+    {
+        EXPECT_LE (saturate (u), 1.0) << u;
+        EXPECT_GT (saturate (u), 0.99) << u;
+        EXPECT_EQ (saturate (-u), -saturate (u)) << u;
+    }
+    EXPECT_EQ ((float) saturate (1.0e30), 1.0f);
+}
+
+//==============================================================================
+/** Mix 1, no noise, HQ off and flat shelves leave the convolution alone: the output is the input
+    stage's output convolved with 0.98 x the short impulse response. */
+struct WetCase { int preparedBlock, hostBlock; };
+
+void PrintTo (const WetCase& c, std::ostream* os) { *os << "prepared " << c.preparedBlock << ", host " << c.hostBlock; }
+
+class WetPath : public ::testing::TestWithParam<WetCase> {};
+
+TEST_P (WetPath, IsTheDirectConvolutionOfTheInputStage)
+{
+    const auto [preparedBlock, hostBlock] = GetParam();
+    Settings s;
+    s.mix = 1.0f;
+    s.decay = 0.0f;
+    s.bass = s.treble = flatTone;
+    auto p = makeProcessor (s, rate, preparedBlock);
+
+    constexpr int inputLength = 2000, outputLength = 12000;
+    const auto input = seededNoise (2, inputLength, 0.7f, 17);
+    juce::AudioBuffer<float> signal (2, outputLength);
+    signal.clear();
+    for (int c = 0; c < 2; ++c)
+        signal.copyFrom (c, 0, input, c, 0, inputLength);
+    auto padded = afterWarmUp (signal, preparedBlock);
+    processInBlocks (*p, padded, hostBlock);
+
+    const auto* impulse = p->resampledImpulses[0].getReadPointer (0);
+    const int offset = warmUpBlocks * preparedBlock;
+    for (int c = 0; c < 2; ++c)
+    {
+        std::vector<double> stage ((size_t) inputLength);
+        for (int i = 0; i < inputLength; ++i)
+            stage[(size_t) i] = inputStage (input.getSample (c, i));
+
+        for (int i = 0; i < outputLength; ++i)
+        {
+            double expected = 0.0;
+            for (int k = juce::jmax (0, i - p->resampledImpulses[0].getNumSamples() + 1); k <= juce::jmin (i, inputLength - 1); ++k)
+                expected += stage[(size_t) k] * impulse[i - k];
+            ASSERT_NEAR (padded.getSample (c, offset + i), expected, 2.0e-5) << "channel " << c << ", sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, WetPath, ::testing::Values (
+    WetCase { 512, 512 }, WetCase { 256, 37 }, WetCase { 64, 1000 }, WetCase { 512, 4096 }));
+
+//==============================================================================
+TEST (SignalChain, MixZeroGivesTheDryPathPlusTheNoiseBed)
+{
+    Settings s;
+    s.mix = 0.0f;
+    s.noise = 1.0f;
+    s.hq = true;
+    auto p = makeProcessor (s, rate, 512);
+    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 512);
+    processInBlocks (*p, silence, 512);
+
+    const auto input = seededNoise (2, 512, 0.9f, 3);
+    auto block = input;
+    const auto start = p->noisePosition;
+    const auto level = p->noiseLevel.getCurrent();
+    processInBlocks (*p, block, 512);
+
+    const auto* bed = p->noiseBed.getReadPointer (0);
+    for (int i = 0; i < 512; ++i)
+    {
+        const auto y = level * bed[(int) start + i];   // at 44.1 kHz the bed is read sample by sample
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (block.getSample (c, i), inputStage (input.getSample (c, i)) + y) << "channel " << c << ", sample " << i;
+    }
+    EXPECT_EQ (p->noisePosition, start + 512);
+}
+
+TEST (SignalChain, NoiseLoopPlaysEverySampleOnceAcrossTheWrapAt44100)
+{
+    Settings s;
+    s.mix = 0.0f;
+    s.noise = 1.0f;
+    auto p = makeProcessor (s, rate, 64);
+    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 64);
+    processInBlocks (*p, silence, 64);
+
+    // Stepping by exactly 1, the position lands on length - 1 and wraps to exactly -1: that sample
+    // is the loop's last one.
+    const int length = p->noiseBed.getNumSamples();
+    p->noisePosition = length - 4;
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    processInBlocks (*p, block, 64);
+
+    const auto* bed = p->noiseBed.getReadPointer (0);
+    const auto level = p->noiseLevel.getCurrent();
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (block.getSample (0, i), level * bed[(length - 4 + i) % length]) << "sample " << i;
+}
+
+TEST (SignalChain, NoiseWrapExtrapolatesFromTheFirstTwoSamplesAt48000)
+{
+    Settings s;
+    s.mix = 0.0f;
+    s.noise = 1.0f;
+    auto p = makeProcessor (s, 48000.0, 64);
+    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 64);
+    processInBlocks (*p, silence, 64);
+
+    const int length = p->noiseBed.getNumSamples();
+    p->noisePosition = length - 0.5;
+    juce::AudioBuffer<float> block (2, 1);
+    block.clear();
+    processInBlocks (*p, block, 1);
+
+    const auto* bed = p->noiseBed.getReadPointer (0);
+    const auto x = (float) (1.5 * bed[0] - 0.5 * bed[1]);
+    EXPECT_EQ (block.getSample (0, 0), p->noiseLevel.getCurrent() * x);
+    EXPECT_DOUBLE_EQ (p->noisePosition, -0.5 + 0.91875);
+}
+
+TEST (SignalChain, FirstBlockIsSilentAndTheSecondFadesIn)
+{
+    Settings s;
+    s.bypass = 1.0f;
+    auto p = makeProcessor (s, rate, 100);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 3; ++b)
+    {
+        juce::AudioBuffer<float> block (2, 100);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), 0.5f, 100);
+        p->processBlock (block, midi);
+        for (int i = 0; i < 100; ++i)
+        {
+            const float expected = b == 0 ? 0.0f : b == 1 ? 0.5f * (float) i / 100.0f : 0.5f;
+            ASSERT_NEAR (block.getSample (1, i), expected, 1.0e-6f) << "block " << b << ", sample " << i;
+        }
+    }
+}
+
+TEST (SignalChain, BypassPassesTheBlockAndLetsTheMeterFall)
+{
+    Settings s;
+    s.mix = 1.0f;
+    auto p = makeProcessor (s, rate, 256);
+    auto loud = afterWarmUp (seededNoise (2, 4096, 0.9f, 5), 256);
+    processInBlocks (*p, loud, 256);
+    const auto meterBefore = p->meterFollower.getEnvelope (0);
+    ASSERT_GT (meterBefore, 0.01);
+
+    p->bypassParam->setValue (1.0f);
+    const auto input = seededNoise (2, 2048, 0.9f, 6);
+    auto block = input;
+    processInBlocks (*p, block, 256);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_EQ (block.getSample (c, i), input.getSample (c, i));
+    EXPECT_LT (p->meterFollower.getEnvelope (0), meterBefore);
+}
+
+TEST (SignalChain, FullScaleInputLeavesTheInputStageAt08309966)
+{
+    Settings s;
+    s.mix = 0.0f;
+    auto p = makeProcessor (s, rate, 128);
+    juce::AudioBuffer<float> ones (2, 512);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (ones.getWritePointer (c), 1.0f, 512);
+    auto padded = afterWarmUp (ones, 128);
+    processInBlocks (*p, padded, 128);
+    for (int i = 2 * 128; i < padded.getNumSamples(); ++i)
+        ASSERT_NEAR (padded.getSample (0, i), 0.8309966f, 1.0e-7f) << "sample " << i;
+}
+
+TEST (SignalChain, LimiterBoundsEverySampleToOne)
+{
+    Settings s;
+    s.mix = 0.7f;
+    s.noise = 1.0f;
+    s.inputVolume = s.outputVolume = 1.0f;   // x4 each
+    s.bass = s.treble = 1.0f;                // +2 on both shelves
+    s.limiter = true;
+    s.hq = true;
+    auto p = makeProcessor (s, rate, 256);
+    auto signal = seededNoise (2, 20000, 1.0e6f, 9);
+    processInBlocks (*p, signal, 256);
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        peak = std::max (peak, signal.getMagnitude (c, 0, signal.getNumSamples()));
+    EXPECT_LE (peak, 1.0f);
+    EXPECT_GT (peak, 0.9f) << "the limiter was really driven";
+}
+
+TEST (SignalChain, ClickCrossingItsEndMidBlockAddsNothingAfterIt)
+{
+    Settings s;
+    s.mix = 0.0f;
+    auto p = makeProcessor (s, rate, 512);
+    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 512);
+    processInBlocks (*p, silence, 512);
+
+    p->clickIndex = 4;
+    p->clickPosition = 0.0;
+    p->clickSpeedOffset = 0.0;
+    p->clickActive.store (true, std::memory_order_release);
+
+    const int length = p->clickSamples[4].getNumSamples();
+    juce::AudioBuffer<float> out (2, (length / 512 + 2) * 512);
+    out.clear();
+    processInBlocks (*p, out, 512);
+
+    const auto* click = p->clickSamples[4].getReadPointer (0);
+    for (int i = 0; i < out.getNumSamples(); ++i)
+    {
+        // At 44.1 kHz with no speed offset every position is whole: the click's own samples at 0.49.
+        const float expected = i < length - 1 ? (float) (click[i] * 0.49) : i == length - 1 ? click[i] : 0.0f;
+        ASSERT_EQ (out.getSample (1, i), inputStage (0.0f) + expected) << "sample " << i;
+    }
+    EXPECT_FALSE (p->clickActive.load());
+}
+
+//==============================================================================
+/** A processor that takes any layout, as a host may hand one over whatever the processor answered. */
+struct AnyLayoutProcessor : NimbravoxAudioProcessor
+{
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+};
+
+struct LayoutCase { int inputs, outputs; bool mono; };
+
+void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.inputs << " in, " << c.outputs << " out" << (c.mono ? ", mono" : ""); }
+
+class MonoInput : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P (MonoInput, GivesTheProcessedStereoOfTheInputOnBothChannels)
+{
+    const auto [inputs, outputs, mono] = GetParam();
+    Settings s;
+    s.noise = 0.5f;
+    s.hq = true;
+    s.mono = mono;
+    auto reference = makeProcessor (s, rate, 256);
+    auto tested = makeProcessor (s, rate, 256, inputs, outputs);
+    ASSERT_EQ (tested->getTotalNumInputChannels(), inputs);
+    ASSERT_EQ (tested->getTotalNumOutputChannels(), outputs);
+
+    const auto input = seededNoise (1, 6000, 0.5f, 21);
+    juce::AudioBuffer<float> stereo (2, 6000);
+    stereo.copyFrom (0, 0, input, 0, 0, 6000);
+    stereo.copyFrom (1, 0, input, 0, 0, 6000);
+    juce::AudioBuffer<float> buffer (outputs, 6000);
+    buffer.copyFrom (0, 0, input, 0, 0, 6000);
+    if (outputs == 2)
+        buffer.clear (1, 0, 6000);   // a host's second output holds whatever: only channel 0 is read
+
+    processInBlocks (*reference, stereo, 256);
+    processInBlocks (*tested, buffer, 256);
+
+    for (int c = 0; c < outputs; ++c)
+        for (int i = 0; i < 6000; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), stereo.getSample (c, i)) << "channel " << c << ", sample " << i;
+    if (mono)
+    {
+        EXPECT_EQ (stereo.getSample (0, 5000), stereo.getSample (1, 5000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, MonoInput, ::testing::Values (
+    LayoutCase { 1, 1, false }, LayoutCase { 1, 1, true }, LayoutCase { 1, 2, false }));
+
+class OtherLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P (OtherLayout, LeavesTheBufferUntouched)
+{
+    const auto [inputs, outputs, mono] = GetParam();
+    juce::ignoreUnused (mono);
+    AnyLayoutProcessor p;
+    const auto set = [] (int n) { return n == 0 ? juce::AudioChannelSet::disabled()
+                                       : n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+    ASSERT_TRUE (p.setBusesLayout ({ { set (inputs) }, { set (outputs) } }));
+    p.prepareToPlay (rate, 256);
+
+    const auto input = seededNoise (2, 1024, 0.5f, 4);
+    auto buffer = input;
+    processInBlocks (p, buffer, 256);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i));
+    EXPECT_EQ (p.meterFollower.getEnvelope (0), 0.0);
+    EXPECT_EQ (p.startupStage, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, OtherLayout, ::testing::Values (
+    LayoutCase { 2, 1, false }, LayoutCase { 0, 2, false }, LayoutCase { 2, 0, false }));
+
+//==============================================================================
+TEST (SignalChain, LongerBlocksThanPreparedGiveTheSameOutputAsThePieces)
+{
+    Settings s;
+    s.noise = 0.6f;
+    s.noiseEnvelope = 1.0f;
+    s.hq = true;
+    auto inPieces = makeProcessor (s, 48000.0, 128);
+    auto inOneGo = makeProcessor (s, 48000.0, 128);
+    auto a = seededNoise (2, 128 * 40, 0.5f, 8);
+    auto b = a;
+    processInBlocks (*inPieces, a, 128);
+    processInBlocks (*inOneGo, b, 128 * 40);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (b.getSample (c, i), a.getSample (c, i)) << "channel " << c << ", sample " << i;
+}
+
+TEST (SignalChain, ProcessesWithoutAllocatingWhateverTheBlockLength)
+{
+    Settings s;
+    s.noise = 0.6f;
+    s.noiseEnvelope = 1.0f;
+    s.hq = true;
+    s.limiter = s.mono = true;
+    for (const auto& [inputs, outputs] : { std::pair { 2, 2 }, std::pair { 1, 1 }, std::pair { 1, 2 } })
+    {
+        auto p = makeProcessor (s, rate, 256, inputs, outputs);
+        auto signal = seededNoise (outputs, 40000, 0.5f, 2);
+        p->clickActive.store (true, std::memory_order_release);
+
+        juce::MidiBuffer midi;
+        std::vector<float*> channels;
+        for (int c = 0; c < outputs; ++c)
+            channels.push_back (signal.getWritePointer (c));
+
+        const ScopedHeapCount heap;
+        for (int start = 0, n = 1; start + n <= signal.getNumSamples(); start += n, n = n * 3 % 1031 + 1)
+        {
+            float* offsetChannels[2] = { channels[0] + start, outputs == 2 ? channels[1] + start : nullptr };
+            juce::AudioBuffer<float> block (offsetChannels, outputs, n);
+            p->processBlock (block, midi);
+        }
+        EXPECT_EQ (heap.calls(), 0) << inputs << " in, " << outputs << " out";
+    }
+}
+} // namespace
