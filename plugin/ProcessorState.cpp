@@ -1,23 +1,235 @@
+// Host state and preset files: one settings element, the host's copy wrapped in the binary envelope.
 #include "plugin/NimbravoxAudioProcessor.h"
 
-// NOT IMPLEMENTED YET: the settings document (host state and preset files) lands here in its own
-// change. Until then the host gets an empty state, a state it hands back changes nothing, preset
-// files are not read, and saving one fails.
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr juce::uint32 binaryStateMagic = 0x21324356;   // "VC2!", the framework's XML envelope
+    constexpr int binaryStateHeaderSize = 8;                // magic, then the text length
+    constexpr int binaryStateOverhead = binaryStateHeaderSize + 1;  // and a zero byte after the text
+
+    enum class SettingsDocument
+    {
+        hostState,  // also carries the preset name and the randomizer locks
+        presetFile
+    };
+
+    juce::String settingsTag (const juce::AudioProcessor& processor)
+    {
+        return processor.getName().removeCharacters (" ") + "_SETTINGS";
+    }
+
+    juce::String attributeNameOf (const juce::AudioProcessorParameter& parameter)
+    {
+        return parameter.getName (std::numeric_limits<int>::max()).removeCharacters (" ");
+    }
+
+    juce::String lockAttributeName (int index)
+    {
+        return "lock" + juce::String (index);
+    }
+
+    // Stored files keep one number format whatever the framework version: general notation with up to
+    // 20 significant digits and no trailing zeros ("0.5", "1", "0", and every digit of a float's value).
+    juce::String numberText (double value)
+    {
+        char text[48];
+        const auto written = std::to_chars (text, text + sizeof (text), value, std::chars_format::general, 20);
+        return juce::String (text, (size_t) (written.ptr - text));
+    }
+
+    juce::String flagText (bool flag)
+    {
+        return juce::String (flag ? 1 : 0);
+    }
+
+    // The framework's UTF-8 decoder looks up to three bytes past the end of a cut-off sequence:
+    // decode from a zero-padded copy, so that a hostile block is never read beyond its end.
+    juce::MemoryBlock zeroPaddedCopy (const void* data, size_t numBytes)
+    {
+        juce::MemoryBlock copy (numBytes + 4, true);
+        copy.copyFrom (data, 0, numBytes);
+        return copy;
+    }
+
+    // Only the outer element is parsed: the settings are all attributes, and the parser spends one
+    // stack frame per nesting level on content, which a hostile document could nest until the stack ends.
+    std::unique_ptr<juce::XmlElement> parseSettingsElement (const juce::String& text)
+    {
+        return juce::XmlDocument (text).getDocumentElement (true);
+    }
+
+    // The framework's envelope, with the element alone on one line: copyXmlToBinary would put an XML
+    // declaration in front of it, which the stored states of this plug-in have never had.
+    void writeBinaryState (const juce::XmlElement& settings, juce::MemoryBlock& destData)
+    {
+        {
+            juce::MemoryOutputStream out (destData, false);
+            out.writeInt ((int) binaryStateMagic);
+            out.writeInt (0);
+            settings.writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
+            out.writeByte (0);
+        }
+
+        const auto textLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (destData.getSize() - binaryStateOverhead));
+        destData.copyFrom (&textLength, 4, sizeof (textLength));
+    }
+
+    // The framework's envelope checks (more than the header, the magic, a positive length), read as
+    // AudioProcessor::getXmlFromBinary reads them.
+    std::unique_ptr<juce::XmlElement> settingsFromBinary (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= binaryStateHeaderSize
+             || juce::ByteOrder::littleEndianInt (data) != binaryStateMagic)
+            return {};
+
+        const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (textLength <= 0)
+            return {};
+
+        const auto numBytes = (size_t) juce::jmin (sizeInBytes - binaryStateHeaderSize, textLength);
+        const auto padded = zeroPaddedCopy (juce::addBytesToPointer (data, binaryStateHeaderSize), numBytes);
+        return parseSettingsElement (juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), (int) numBytes));
+    }
+
+    std::unique_ptr<juce::XmlElement> settingsFromFile (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+
+        if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+            return {};
+
+        const auto padded = zeroPaddedCopy (bytes.getData(), bytes.getSize());
+        return parseSettingsElement (juce::String::createStringFromData (padded.getData(), (int) bytes.getSize()));
+    }
+
+    std::unique_ptr<juce::XmlElement> createSettingsElement (NimbravoxAudioProcessor& processor, SettingsDocument document)
+    {
+        auto settings = std::make_unique<juce::XmlElement> (settingsTag (processor));
+        const juce::ScopedLock lock (processor.getCallbackLock());
+
+        for (auto* parameter : processor.getParameters())
+            settings->setAttribute (attributeNameOf (*parameter), numberText ((double) parameter->getValue()));
+
+        if (document == SettingsDocument::hostState)
+            settings->setAttribute ("Preset", processor.currentPresetName);
+
+        settings->setAttribute ("Limiter", flagText (processor.limiterEnabled));
+        settings->setAttribute ("Mono", flagText (processor.monoEnabled));
+        settings->setAttribute ("HQ", numberText (processor.hqEnabled));
+
+        if (document == SettingsDocument::hostState)
+            for (int k = 0; k < NimbravoxAudioProcessor::numLockFlags; ++k)
+                settings->setAttribute (lockAttributeName (k), flagText (processor.lockFlags[k]));
+
+        return settings;
+    }
+
+    // Text that is no number reads as 0; so do "nan", "inf" and magnitudes beyond a float, which the
+    // parser accepts but which would leave every ramp and filter state of the chain at nan or inf.
+    float parameterValueFrom (const juce::XmlElement& settings, const juce::String& attributeName)
+    {
+        const auto value = settings.getDoubleAttribute (attributeName);
+
+        if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+            return 0.0f;
+
+        return (float) value;
+    }
+
+    // Caller holds the callback lock. A parameter is read only from its own position, never searched
+    // for by name: that is how stored files have always been read.
+    void applyParameterAttributes (juce::AudioProcessor& processor, const juce::XmlElement& settings)
+    {
+        const auto& parameters = processor.getParameters();
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            auto* parameter = parameters[i];
+            const auto attributeName = attributeNameOf (*parameter);
+
+            if (settings.getAttributeName (i) != attributeName)
+                continue;
+
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameterValueFrom (settings, attributeName));
+            parameter->endChangeGesture();
+        }
+    }
+
+    double hqValueFrom (const juce::XmlElement& settings)
+    {
+        return settings.getBoolAttribute ("HQ", true) ? 1.0 : 0.0;
+    }
+
+    // Processing stays suspended for the whole scope, also when it is left early.
+    struct ScopedProcessingSuspension
+    {
+        explicit ScopedProcessingSuspension (juce::AudioProcessor& p) : processor (p) { processor.suspendProcessing (true); }
+        ~ScopedProcessingSuspension() { processor.suspendProcessing (false); }
+
+        juce::AudioProcessor& processor;
+    };
+}
 
 void NimbravoxAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData.reset();
+    const auto settings = createSettingsElement (*this, SettingsDocument::hostState);
+    writeBinaryState (*settings, destData);
 }
 
-void NimbravoxAudioProcessor::setStateInformation (const void*, int)
+void NimbravoxAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const auto settings = settingsFromBinary (data, sizeInBytes);
+
+    // Letter case is not compared: hosts hold states that were saved that way.
+    if (settings == nullptr || ! settings->getTagName().equalsIgnoreCase (settingsTag (*this)))
+        return;
+
+    const juce::ScopedLock lock (getCallbackLock());
+    applyParameterAttributes (*this, *settings);
+    limiterEnabled = settings->getBoolAttribute ("Limiter", false);
+    currentPresetName = settings->getStringAttribute ("Preset", "");
+    monoEnabled = settings->getBoolAttribute ("Mono", false);
+    hqEnabled = hqValueFrom (*settings);
+
+    for (int k = 0; k < numLockFlags; ++k)
+        lockFlags[k] = settings->getBoolAttribute (lockAttributeName (k), false);
 }
 
-void NimbravoxAudioProcessor::loadPresetFile (const juce::String&)
+void NimbravoxAudioProcessor::loadPresetFile (const juce::String& fullPath)
 {
+    const ScopedProcessingSuspension suspension (*this);
+    const auto settings = settingsFromFile (juce::File (fullPath));
+
+    // Any root tag is accepted: a host state saved as a file loads as a preset.
+    if (settings == nullptr)
+        return;
+
+    const juce::ScopedLock lock (getCallbackLock());
+    limiterEnabled = settings->getBoolAttribute ("Limiter", false);
+    monoEnabled = settings->getBoolAttribute ("Mono", false);
+    hqEnabled = hqValueFrom (*settings);
+    applyParameterAttributes (*this, *settings);
 }
 
-juce::Result NimbravoxAudioProcessor::savePresetFile (juce::File)
+juce::Result NimbravoxAudioProcessor::savePresetFile (juce::File presetFile)
 {
-    return juce::Result::fail ("Saving presets is not available in this build");
+    const auto settings = createSettingsElement (*this, SettingsDocument::presetFile);
+
+    if (const auto created = presetFile.create(); created.failed())
+        return created;
+
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+
+    // The framework writes a temporary file next to the target and then moves it into place.
+    if (! settings->writeTo (presetFile, format))
+        return juce::Result::fail ("Could not write the preset file " + presetFile.getFullPathName());
+
+    return juce::Result::ok();
 }
