@@ -1,0 +1,12 @@
+# The program that draws every picture of the editor into resources/images (fixed seeds: the same
+# PNGs each run). It is not run by the build: regenerate with `cmake --build build --target nimbravox_regenerate_images`
+# and commit the result.
+add_executable(nimbravox_image_generator ${CMAKE_CURRENT_SOURCE_DIR}/tools/ImageGenerator.cpp)
+target_link_libraries(nimbravox_image_generator PRIVATE nimbravox_core)
+target_compile_options(nimbravox_image_generator PRIVATE -Wall -Wextra)
+
+add_custom_target(nimbravox_regenerate_images
+    COMMAND nimbravox_image_generator ${CMAKE_CURRENT_SOURCE_DIR}/resources/images
+    DEPENDS nimbravox_image_generator
+    COMMENT "Drawing the editor's pictures into resources/images"
+    VERBATIM)
