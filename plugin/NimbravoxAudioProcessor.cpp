@@ -1,6 +1,7 @@
 #include "plugin/NimbravoxAudioProcessor.h"
 
 #include "dsp/Convolver.h"
+#include "editor/NimbravoxAudioProcessorEditor.h"
 #include "plugin/PluginIdentity.h"
 
 namespace
@@ -162,8 +163,7 @@ bool NimbravoxAudioProcessor::hasEditor() const                  { return true; 
 
 juce::AudioProcessorEditor* NimbravoxAudioProcessor::createEditor()
 {
-    // The host's generic view of the nine parameters, until the product's own editor takes its place.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new NimbravoxAudioProcessorEditor (*this);
 }
 
 int NimbravoxAudioProcessor::getNumPrograms()                                    { return 1; }
