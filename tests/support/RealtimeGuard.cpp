@@ -30,6 +30,7 @@ namespace
 struct ThreadState
 {
     bool armed;
+    long heapCalls;  // always counted, armed or not
     nimbravox::test::RealtimeViolations counts;
 };
 thread_local ThreadState threadState {};
@@ -37,6 +38,7 @@ thread_local ThreadState threadState {};
 inline void noteAllocation (std::size_t size) noexcept
 {
     auto& state = threadState;
+    ++state.heapCalls;
     if (state.armed)
     {
         ++state.counts.allocations;
@@ -46,8 +48,11 @@ inline void noteAllocation (std::size_t size) noexcept
 
 inline void noteDeallocation (const volatile void* pointer) noexcept
 {
+    if (pointer == nullptr)
+        return;
     auto& state = threadState;
-    if (state.armed && pointer != nullptr)
+    ++state.heapCalls;
+    if (state.armed)
         ++state.counts.deallocations;
 }
 } // namespace
@@ -68,6 +73,11 @@ RealtimeScope::~RealtimeScope()
 RealtimeViolations RealtimeScope::violations() const noexcept
 {
     return threadState.counts;
+}
+
+long heapCallsOnThisThread() noexcept
+{
+    return threadState.heapCalls;
 }
 
 bool lockWaitsAreCounted() noexcept
