@@ -1,0 +1,337 @@
+// The built Nimbravox.so as a demanding host drives it, through the raw VST2 entry point: random
+// block lengths (also longer than announced), sample-rate changes, automation from a second thread
+// and state chunks from a third while audio runs. Nothing may crash or hang, every sample must be
+// finite, and a steady input must give the same reverb whatever the block lengths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+
+namespace Vst2
+{
+#include <pluginterfaces/vst2.x/aeffect.h>
+#include <pluginterfaces/vst2.x/aeffectx.h>
+}
+
+namespace
+{
+using Vst2::AEffect;
+using Vst2::VstInt32;
+using Vst2::VstIntPtr;
+
+// Real VST2 numbers, never taken from a header.
+enum Opcode : int
+{
+    effOpen = 0, effClose = 1, effSetSampleRate = 10, effSetBlockSize = 11, effMainsChanged = 12,
+    effGetChunk = 23, effSetChunk = 24, effStartProcess = 71, effStopProcess = 72
+};
+
+enum ParameterIndex : int { bass, treble, reverbMix, decay, noise, noiseEnvelope, inputVolume, outputVolume, bypass };
+
+constexpr int audioMasterVersion = 1;
+
+VstIntPtr hostCallback (AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+using EntryPoint = AEffect* (*) (decltype (&hostCallback));
+
+/** One plug-in instance, opened on construction and closed on destruction. */
+class Instance
+{
+public:
+    Instance()
+    {
+        // Never unloaded: JUCE's statics inside expect to live until the process ends.
+        void* library = ::dlopen (NIMBRAVOX_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        if (const auto entry = reinterpret_cast<EntryPoint> (::dlsym (library, "VSTPluginMain")))
+            effect = entry (&hostCallback);
+        if (effect != nullptr)
+            dispatch (effOpen);
+    }
+
+    ~Instance()
+    {
+        if (effect != nullptr)
+            dispatch (effClose);
+    }
+
+    VstIntPtr dispatch (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return effect->dispatcher (effect, opcode, index, value, ptr, opt);
+    }
+
+    /** Announces a rate and a block size the way hosts do: with the plug-in switched off meanwhile. */
+    void start (double sampleRate, int blockSize)
+    {
+        dispatch (effMainsChanged, 0, 0);
+        dispatch (effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
+        dispatch (effSetBlockSize, 0, blockSize);
+        dispatch (effMainsChanged, 0, 1);
+        dispatch (effStartProcess);
+    }
+
+    void stop()
+    {
+        dispatch (effStopProcess);
+        dispatch (effMainsChanged, 0, 0);
+    }
+
+    std::vector<char> getChunk()
+    {
+        void* data = nullptr;
+        const auto size = dispatch (effGetChunk, 0, 0, &data);
+        if (data == nullptr || size <= 0)
+            return {};
+        const auto* bytes = static_cast<const char*> (data);
+        return { bytes, bytes + size };
+    }
+
+    void setChunk (std::vector<char>& chunk) { dispatch (effSetChunk, 0, (VstIntPtr) chunk.size(), chunk.data()); }
+
+    AEffect* effect = nullptr;
+};
+
+/** Stereo buffers long enough for any block the tests send, and the pointer arrays VST2 wants. */
+struct StereoBlock
+{
+    explicit StereoBlock (int capacity)
+        : in { std::vector<float> ((size_t) capacity), std::vector<float> ((size_t) capacity) },
+          out { std::vector<float> ((size_t) capacity), std::vector<float> ((size_t) capacity) } {}
+
+    void process (AEffect* effect, int numSamples)
+    {
+        float* inputs[] = { in[0].data(), in[1].data() };
+        float* outputs[] = { out[0].data(), out[1].data() };
+        effect->processReplacing (effect, inputs, outputs, numSamples);
+    }
+
+    std::vector<float> in[2], out[2];
+};
+
+float steadyInput (long sample, int channel, double sampleRate)
+{
+    const double t = (double) sample / sampleRate;
+    return (float) (0.4 * std::sin (2.0 * M_PI * 220.0 * t + channel) + 0.1 * std::sin (2.0 * M_PI * 1375.0 * t));
+}
+
+TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThreads)
+{
+    Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr) << ::dlerror();
+
+    // A few distinct states to throw at it while it plays.
+    std::vector<std::vector<char>> chunks;
+    for (float value : { 0.0f, 0.3f, 1.0f })
+    {
+        for (int p = 0; p < plugin.effect->numParams; ++p)
+            plugin.effect->setParameter (plugin.effect, p, p == bypass ? 0.0f : value);
+        chunks.push_back (plugin.getChunk());
+        ASSERT_FALSE (chunks.back().empty());
+    }
+
+    constexpr double rates[] = { 22050, 44100, 48000, 88200, 96000, 192000 };
+    constexpr int announcedSizes[] = { 32, 256, 512, 1024 };
+    constexpr double secondsPerRate = 0.25;
+
+    std::atomic<bool> audioRunning { false }, finished { false };
+    std::atomic<long> parameterChanges { 0 }, stateChanges { 0 };
+
+    std::thread automation ([&] {
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        while (! finished)
+        {
+            const int index = (int) (random() % (unsigned) plugin.effect->numParams);
+            // Bypass stays off mostly, so the chain keeps running.
+            const float value = index == bypass ? (unit (random) < 0.1f ? 1.0f : 0.0f) : unit (random);
+            plugin.effect->setParameter (plugin.effect, index, value);
+            (void) plugin.effect->getParameter (plugin.effect, index);
+            ++parameterChanges;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    std::thread state ([&] {
+        std::mt19937 random (12);
+        while (! finished)
+        {
+            if (audioRunning)
+            {
+                plugin.setChunk (chunks[random() % chunks.size()]);
+                EXPECT_FALSE (plugin.getChunk().empty());
+                ++stateChanges;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    });
+
+    std::mt19937 random (13);
+    StereoBlock block (2 * 1024);
+    long nonFinite = 0, blocks = 0;
+    float loudest = 0.0f;
+    double slowestBlockSeconds = 0.0;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        auto order = std::vector<double> (std::begin (rates), std::end (rates));
+        std::shuffle (order.begin(), order.end(), random);
+
+        for (double rate : order)
+        {
+            const int announced = announcedSizes[random() % std::size (announcedSizes)];
+            plugin.start (rate, announced);
+            audioRunning = true;
+
+            std::uniform_int_distribution<int> lengths (1, 2 * announced);
+            for (long done = 0; done < (long) (secondsPerRate * rate);)
+            {
+                const int n = lengths (random);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                        block.in[c][(size_t) i] = steadyInput (done + i, c, rate);
+
+                const auto began = std::chrono::steady_clock::now();
+                block.process (plugin.effect, n);
+                slowestBlockSeconds = std::max (slowestBlockSeconds,
+                                                std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float x = block.out[c][(size_t) i];
+                        if (! std::isfinite (x))
+                            ++nonFinite;
+                        else
+                            loudest = std::max (loudest, std::abs (x));
+                    }
+                done += n;
+                ++blocks;
+            }
+
+            audioRunning = false;
+            plugin.stop();
+        }
+    }
+
+    finished = true;
+    automation.join();
+    state.join();
+
+    EXPECT_EQ (nonFinite, 0) << "over " << blocks << " blocks";
+    EXPECT_GT (loudest, 0.05f) << "it must have played, not only been silent";
+    EXPECT_GT (parameterChanges.load(), 100);
+    EXPECT_GT (stateChanges.load(), 10);
+    std::printf ("%ld blocks, %ld parameter changes, %ld state changes, slowest block %.1f ms\n", blocks,
+                 parameterChanges.load(), stateChanges.load(), 1000.0 * slowestBlockSeconds);
+    // Not a speed check: a block that takes seconds means the audio thread waited on something.
+    EXPECT_LT (slowestBlockSeconds, 2.0);
+}
+
+/** Renders the steady input at 48 kHz in blocks whose lengths come from nextLength; at sample
+    reannounceAt (if any) the host switches the plug-in off, announces newAnnounced and switches it on. */
+template <typename NextLength>
+std::vector<float> renderSteady (int announced, long numSamples, NextLength nextLength,
+                                 long reannounceAt = -1, int newAnnounced = 0)
+{
+    constexpr double rate = 48000.0;
+    Instance plugin;
+    if (plugin.effect == nullptr)
+        return {};
+
+    // The noise bed steps its level once per block: without it the result may not depend on the blocks.
+    plugin.effect->setParameter (plugin.effect, noise, 0.0f);
+    plugin.effect->setParameter (plugin.effect, reverbMix, 0.7f);
+    plugin.start (rate, announced);
+
+    StereoBlock block (4 * std::max (announced, newAnnounced));
+    std::vector<float> left;
+    left.reserve ((size_t) numSamples);
+    for (long done = 0; done < numSamples;)
+    {
+        if (done == reannounceAt)
+        {
+            plugin.stop();
+            plugin.start (rate, newAnnounced);
+        }
+        long n = std::min<long> (nextLength(), numSamples - done);
+        if (done < reannounceAt)
+            n = std::min (n, reannounceAt - done);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                block.in[c][(size_t) i] = steadyInput (done + i, c, rate);
+        block.process (plugin.effect, (int) n);
+        left.insert (left.end(), block.out[0].begin(), block.out[0].begin() + n);
+        done += n;
+    }
+    plugin.stop();
+    return left;
+}
+
+TEST (Vst2Stress, SteadyInputGivesTheSameReverbWhateverTheBlockLengths)
+{
+    constexpr int announced = 512;
+    constexpr long numSamples = 48000 * 2;  // past several tail periods of the long impulse
+
+    const auto reference = renderSteady (announced, numSamples, [] { return announced; });
+    ASSERT_EQ ((long) reference.size(), numSamples);
+
+    // The first two blocks carry the start-up mute and fade, whose shape follows their length:
+    // keep those two as in the reference, then change the length on every block, up to twice announced.
+    std::mt19937 random (21);
+    int blockIndex = 0;
+    const auto varied = renderSteady (announced, numSamples, [&] {
+        return blockIndex++ < 2 ? announced : 1 + (int) (random() % (2 * announced));
+    });
+    ASSERT_EQ (varied.size(), reference.size());
+
+    const float peak = *std::max_element (reference.begin(), reference.end());
+    ASSERT_GT (peak, 0.1f) << "the reverb must sound for the comparison to mean anything";
+
+    long worst = 0;
+    for (long i = 0; i < numSamples; ++i)
+        if (std::abs (varied[(size_t) i] - reference[(size_t) i]) > std::abs (varied[(size_t) worst] - reference[(size_t) worst]))
+            worst = i;
+    std::printf ("largest difference %.3g at sample %ld (peak %.3f)\n",
+                 std::abs (varied[(size_t) worst] - reference[(size_t) worst]), worst, peak);
+    // Partitioned FFTs round differently for other call lengths; a gap or a jump would be far larger.
+    EXPECT_NEAR (varied[(size_t) worst], reference[(size_t) worst], 1e-4f * peak) << "sample " << worst;
+}
+} // namespace
+
+namespace
+{
+TEST (Vst2Stress, SteadyInputStaysContinuousWhenTheHostAnnouncesANewBlockSize)
+{
+    constexpr int announced = 512, newAnnounced = 128;
+    constexpr long numSamples = 48000 * 2, changeAt = 48000;
+
+    const auto reference = renderSteady (announced, numSamples, [] { return announced; });
+    const auto changed = renderSteady (announced, numSamples, [] { return announced; }, changeAt, newAnnounced);
+    ASSERT_EQ ((long) reference.size(), numSamples);
+    ASSERT_EQ (changed.size(), reference.size());
+
+    float largestStep = 0.0f, largestReferenceStep = 0.0f, largestDifference = 0.0f;
+    for (long i = 1; i < numSamples; ++i)
+    {
+        largestReferenceStep = std::max (largestReferenceStep, std::abs (reference[(size_t) i] - reference[(size_t) i - 1]));
+        largestStep = std::max (largestStep, std::abs (changed[(size_t) i] - changed[(size_t) i - 1]));
+        largestDifference = std::max (largestDifference, std::abs (changed[(size_t) i] - reference[(size_t) i]));
+    }
+    std::printf ("largest step %.4f (reference %.4f), largest difference %.4f\n", largestStep, largestReferenceStep,
+                 largestDifference);
+    EXPECT_LT (largestStep, 1.5f * largestReferenceStep) << "a click or a gap where the block size changed";
+}
+} // namespace
