@@ -15,6 +15,11 @@
        the heap on every stereo bus. Here the struct has the fixed 8 entries. The plug-in side sizes
        its buffers with offsetof and works with either.
 
+    3. FST's VstPinProperties stops after shortLabel, without the 48 reserved bytes that end the
+       real struct. JUCE's adapter writes kVstMaxShortLabelLen + 1 bytes into shortLabel ("Output L"
+       and its terminator), which lands in those reserved bytes in a real host, and one byte past
+       the end of a host's FST-sized struct. Here the struct has its real size.
+
     JUCE includes this file inside its own namespace Vst2.
 */
 
@@ -27,6 +32,7 @@
 #define audioMasterVendorSpecific    fstPlaceholder_audioMasterVendorSpecific
 #define audioMasterUpdateDisplay     fstPlaceholder_audioMasterUpdateDisplay
 #define VstSpeakerArrangement        fstFlexibleSpeakerArrangement
+#define VstPinProperties             fstShortPinProperties
 
 // FST marks the names it is unsure of as deprecated; JUCE uses many of them, and the warnings say
 // nothing about this project's code. (FST's own #warning notes need -Wno-cpp on the command line.)
@@ -43,6 +49,7 @@
 #undef audioMasterVendorSpecific
 #undef audioMasterUpdateDisplay
 #undef VstSpeakerArrangement
+#undef VstPinProperties
 
 constexpr t_fstPluginOpcode effSetBypass                = static_cast<t_fstPluginOpcode> (44);
 constexpr t_fstPluginOpcode effGetTailSize              = static_cast<t_fstPluginOpcode> (52);
@@ -62,3 +69,12 @@ typedef struct
     int numChannels;
     t_fstSpeakerProperties speakers[fstFixedSpeakerCount];
 } VstSpeakerArrangement;
+
+typedef struct
+{
+    char label[64];
+    int flags;
+    int arrangementType;
+    char shortLabel[8];
+    char future[48];
+} VstPinProperties;
