@@ -195,7 +195,8 @@ namespace
         void SetUp() override
         {
             defaultPresetFile().deleteRecursively();
-            scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nimbravox-state", "");
+            // Test programs run in parallel: a random name keeps their scratch folders apart.
+            scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("nimbravox-state-" + juce::Uuid().toString());
             ASSERT_TRUE (scratch.createDirectory().wasOk());
         }
 

@@ -1,0 +1,38 @@
+#pragma once
+// A VST2 plug-in driven through its raw entry point, the way a host does, with literal opcode numbers
+// (a wrong number in a shared header would hide itself otherwise). The library stays the caller's.
+
+#include <string>
+#include <vector>
+
+struct AEffect;
+
+class RawVst2Plugin
+{
+public:
+    using Channels = std::vector<std::vector<float>>;
+
+    /** Resolves VSTPluginMain in an already loaded library and creates the effect. */
+    explicit RawVst2Plugin (void* library);
+    ~RawVst2Plugin();
+
+    bool isValid() const { return effect != nullptr; }
+
+    /** Opens the effect, sets the speaker arrangement (1 or 2 channels each way), rate and block size,
+        and switches it on. False when the effect refuses the arrangement. */
+    bool open (int numInputs, int numOutputs, double sampleRate, int blockSize);
+
+    void setParameter (int index, float value);
+
+    /** One processReplacing call; returns the numOutputs channels of the arrangement. */
+    Channels process (const Channels& inputs);
+
+    /** The program chunk (effGetChunk with index 1: one program, as a host stores it). */
+    std::vector<char> chunk();
+    void setChunk (const std::vector<char>& data);
+
+private:
+    AEffect* effect = nullptr;
+    int numInputChannels = 0, numOutputChannels = 0;
+    bool switchedOn = false;
+};
