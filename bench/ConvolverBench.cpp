@@ -1,9 +1,13 @@
-// The Convolver on a 166797-sample impulse at 48 kHz, driven like a host would: one call per block,
-// paced faster than real time but slow enough that every long-tail job has its period to finish.
-// Reported (manual time = CPU per second of audio: the audio thread's inside process() plus all
-// other threads', that is the worker's; the pacing sleeps are left out):
-//   audioMsPerSecond   the audio thread's CPU inside process() per second of audio
-//   blockP50/P999/Max  time of one process() call as a fraction of the block's duration
+// The Convolver on a 166797-sample impulse at 48 kHz, driven the way a host drives it: one call per
+// block. Second argument 1: paced at paceFactor x real time, so every long-tail job still has a
+// whole period (T / paceFactor of wall time) to finish, and caches cool between blocks as in a
+// host; 0: flat out, caches warm (the audio thread then also waits for the worker at times).
+// zita-convolver does the same work in the same run when it is installed, for scale.
+//
+// Manual time = CPU per second of audio, every thread of the process included (the worker's too),
+// less the CPU of the same paced loop doing nothing (the sleeps and clock reads).
+// Counters: audioMsPerSecond = wall time inside the audio-thread call per second of audio;
+// blockP50 / blockP999 / blockMax = one call's wall time as a fraction of the block's duration.
 #include "dsp/Convolver.h"
 
 #include <benchmark/benchmark.h>
@@ -11,17 +15,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
+
+#if __has_include(<zita-convolver.h>)
+ #include <zita-convolver.h>
+ #define NIMBRAVOX_HAVE_ZITA 1
+#endif
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int impulseLength = 166797;
 constexpr double audioSeconds = 10.0;
-constexpr double paceFactor = 8.0;   // a job still gets T / 8 of wall time: at least 21 ms
+constexpr double paceFactor = 8.0;
 
 std::vector<float> noise (int numSamples, unsigned seed, float decayPerSample)
 {
@@ -35,78 +46,135 @@ std::vector<float> noise (int numSamples, unsigned seed, float decayPerSample)
     return samples;
 }
 
-double cpuSeconds (clockid_t clock)
+const std::vector<float>& impulse()
+{
+    static const auto samples = noise (impulseLength, 1, 6.0f / impulseLength);
+    return samples;
+}
+
+double processCpuSeconds()
 {
     timespec now {};
-    clock_gettime (clock, &now);
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+using BlockProcessor = std::function<void (const float*, float*, int)>;
+
+struct PacedRun
+{
+    double cpuSeconds = 0.0;
+    std::vector<double> blockSeconds;
+};
+
+PacedRun runPaced (int blockSize, bool paced, const BlockProcessor& processBlock)
+{
+    const int numBlocks = (int) (audioSeconds * sampleRate) / blockSize;
+    const auto input = noise (blockSize * 64, 2, 0.0f);
+    std::vector<float> output ((size_t) blockSize);
+    const auto pacedBlock = std::chrono::duration<double> (blockSize / sampleRate / paceFactor);
+    PacedRun run;
+    run.blockSeconds.resize ((size_t) numBlocks);
+
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        const float* in = input.data() + (size_t) (block % 64) * (size_t) blockSize;
+        const auto before = std::chrono::steady_clock::now();
+
+        if (processBlock)
+            processBlock (in, output.data(), blockSize);
+
+        const auto after = std::chrono::steady_clock::now();
+        run.blockSeconds[(size_t) block] = std::chrono::duration<double> (after - before).count();
+        benchmark::DoNotOptimize (output.data());
+        if (paced)
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                                                   pacedBlock * (block + 1)));
+    }
+
+    run.cpuSeconds = processCpuSeconds() - cpuStart;
+    return run;
+}
+
+void report (benchmark::State& state, int blockSize, const BlockProcessor& processBlock)
+{
+    const bool paced = state.range (1) != 0;
+    const double idleCpu = runPaced (blockSize, paced, {}).cpuSeconds;
+    auto run = runPaced (blockSize, paced, processBlock);
+    state.SetIterationTime (std::max (0.0, run.cpuSeconds - idleCpu) / audioSeconds);
+
+    double insideSeconds = 0.0;
+
+    for (double seconds : run.blockSeconds)
+        insideSeconds += seconds;
+
+    auto& times = run.blockSeconds;
+    std::sort (times.begin(), times.end());
+    const double blockDuration = blockSize / sampleRate;
+    const auto quantile = [&] (double q) { return times[std::min (times.size() - 1, (size_t) (q * (double) times.size()))]; };
+
+    state.counters["audioMsPerSecond"] = 1000.0 * insideSeconds / audioSeconds;
+    state.counters["blockP50"] = quantile (0.5) / blockDuration;
+    state.counters["blockP999"] = quantile (0.999) / blockDuration;
+    state.counters["blockMax"] = times.back() / blockDuration;
 }
 
 void convolverAtHostBlock (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    const int tailBlockSize = std::max (8192, 2 * blockSize);
-    const auto impulse = noise (impulseLength, 1, 6.0f / impulseLength);
-    const int numBlocks = (int) (audioSeconds * sampleRate) / blockSize;
-    const auto input = noise (blockSize * 64, 2, 0.0f);
-    std::vector<float> output ((size_t) blockSize);
-    const auto blockDuration = std::chrono::duration<double> (blockSize / sampleRate);
 
     for (auto _ : state)
     {
         BrovantineVornic::Convolver convolver;
-        convolver.setup (blockSize, tailBlockSize, impulse.data(), impulseLength);
-        std::vector<double> blockSeconds ((size_t) numBlocks);
-
-        const auto start = std::chrono::steady_clock::now();
-        const double processCpuStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
-        const double threadCpuStart = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
-        double audioThreadCpu = 0.0;
-
-        for (int block = 0; block < numBlocks; ++block)
-        {
-            const float* in = input.data() + (size_t) (block % 64) * (size_t) blockSize;
-            const double cpuBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
-            const auto before = std::chrono::steady_clock::now();
-            convolver.process (in, output.data(), blockSize);
-            const auto after = std::chrono::steady_clock::now();
-            audioThreadCpu += cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
-            blockSeconds[(size_t) block] = std::chrono::duration<double> (after - before).count();
-            benchmark::DoNotOptimize (output.data());
-            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-                                                       blockDuration * ((block + 1) / paceFactor)));
-        }
-
-        const double otherThreadsCpu = (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processCpuStart)
-                                     - (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - threadCpuStart);
-        state.SetIterationTime ((audioThreadCpu + otherThreadsCpu) / audioSeconds);
-
-        std::sort (blockSeconds.begin(), blockSeconds.end());
-        const auto fraction = [&] (double quantile)
-        {
-            const auto index = std::min (blockSeconds.size() - 1, (size_t) (quantile * (double) blockSeconds.size()));
-            return blockSeconds[index] / blockDuration.count();
-        };
-
-        state.counters["audioMsPerSecond"] = 1000.0 * audioThreadCpu / audioSeconds;
-        state.counters["blockP50"] = fraction (0.5);
-        state.counters["blockP999"] = fraction (0.999);
-        state.counters["blockMax"] = blockSeconds.back() / blockDuration.count();
+        convolver.setup (blockSize, std::max (8192, 2 * blockSize), impulse().data(), impulseLength);
+        report (state, blockSize, [&] (const float* in, float* out, int n) { convolver.process (in, out, n); });
     }
 }
-BENCHMARK (convolverAtHostBlock)->Arg (64)->Arg (256)->Arg (1024)->UseManualTime()->Unit (benchmark::kMillisecond)
+BENCHMARK (convolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1, 0 } })->UseManualTime()->Unit (benchmark::kMillisecond)
     ->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
 
-// One head stage alone (8192 impulse samples at partition B, one B-sample call per block): the
-// audio thread's share per stage, flat out; reported as samples per second.
+#if NIMBRAVOX_HAVE_ZITA
+void zitaConvolverAtHostBlock (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+
+    for (auto _ : state)
+    {
+        Convproc convolver;
+        convolver.configure (1, 1, impulseLength, (uint32_t) blockSize, (uint32_t) blockSize, Convproc::MAXPART, 0.0f);
+        auto samples = impulse();
+        convolver.impdata_create (0, 0, 1, samples.data(), 0, impulseLength);
+        convolver.start_process (0, SCHED_OTHER);
+        report (state, blockSize, [&] (const float* in, float* out, int n)
+        {
+            std::memcpy (convolver.inpdata (0), in, sizeof (float) * (size_t) n);
+            convolver.process (false);
+            std::memcpy (out, convolver.outdata (0), sizeof (float) * (size_t) n);
+        });
+        convolver.stop_process();
+        convolver.cleanup();
+    }
+}
+BENCHMARK (zitaConvolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1 } })->UseManualTime()->Unit (benchmark::kMillisecond)
+    ->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
+#endif
+
+// One head stage alone (8192 impulse samples at partition B, one B-sample call per block), flat
+// out and cache-warm: the audio thread's cost per stage. The second argument shortens the impulse
+// (0: 8192): with 1024 samples the spectra fit the L1 cache, which tells the accumulation's own
+// cost from the cost of streaming the spectra in.
 void headStageAtBlock (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    const auto impulse = noise (8192, 3, 6.0f / 8192);
+    const int length = state.range (1) > 0 ? (int) state.range (1) : 8192;
+    const auto partitionedImpulse = noise (length, 3, 6.0f / 8192);
     const auto input = noise (blockSize * 16, 4, 0.0f);
     std::vector<float> output ((size_t) blockSize);
     BrovantineVornic::SingleConvolver head;
-    head.setup (blockSize, impulse.data(), (int) impulse.size());
+    head.setup (blockSize, partitionedImpulse.data(), (int) partitionedImpulse.size());
     int block = 0;
 
     for (auto _ : state)
@@ -117,7 +185,7 @@ void headStageAtBlock (benchmark::State& state)
 
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
-BENCHMARK (headStageAtBlock)->Arg (64)->Arg (256)->Arg (1024);
+BENCHMARK (headStageAtBlock)->Args ({ 64, 0 })->Args ({ 256, 0 })->Args ({ 1024, 0 })->Args ({ 64, 1024 });
 } // namespace
 
 BENCHMARK_MAIN();

@@ -46,11 +46,12 @@ public:
     /** Frees the storage; `enabled` is left as it is. */
     void clear() { release(); }
 
-    /** Copies this buffer's size in samples from other, which must hold at least as many. */
+    /** Copies this buffer's size in samples from other (callers use buffers of equal size); never
+        reads past the end of a shorter other. */
     void copyFrom (const Buffer& other) noexcept
     {
-        if (&other != this && size > 0)
-            std::copy (other.data, other.data + size, data);
+        if (&other != this)
+            std::copy (other.data, other.data + std::min (size, other.size), data);
     }
 
     /** Exchanges the storage with other; each buffer keeps its own `enabled` flag. */

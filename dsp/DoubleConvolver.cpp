@@ -33,6 +33,7 @@ bool DoubleConvolver::setup (int newHeadBlockSize, int newTailBlockSize, const f
     headBlockSize = nextPowerOfTwo (newHeadBlockSize);
     tailBlockSize = nextPowerOfTwo (newTailBlockSize);
     const int H = headBlockSize, T = tailBlockSize;
+    jassert (H >= 1 && H <= T);   // a tail period must hold a whole number of head blocks
 
     head.setup (H, impulse, std::min (length, T));
 

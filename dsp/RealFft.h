@@ -7,8 +7,10 @@ namespace BrovantineVornic
 
 /** Real FFT of a power-of-two length N, computed in double precision behind a float interface.
 
-    The N real samples are packed as N/2 complex points, transformed by a radix-4 decimation-in-time
-    FFT after a bit-reversal permutation, and split into the N/2 + 1 bins of the real spectrum.
+    The N real samples are packed as N/2 complex points, transformed by a radix-4 complex FFT and
+    split into the N/2 + 1 bins of the real spectrum. The forward pass decimates in frequency and
+    the backward pass in time, so the bit-reversed order between them is only ever read through an
+    index table: neither direction permutes the data.
 
     Spectrum layout: re[k] + i im[k] = sum over j of data[j] e^(-2 pi i j k / N) for k = 0 .. N/2
     (unscaled); re[N/2] is the Nyquist bin; im[0] and im[N/2] are exactly 0. inverse() applies the

@@ -166,6 +166,36 @@ INSTANTIATE_TEST_SUITE_P (Stages, TailOnCallingThread,
                           ::testing::Values (stageCases[5], stageCases[7], stageCases[11]),
                           [] (const ::testing::TestParamInfo<StageCase>& param) { return std::string (param.param.name); });
 
+class StoppableConvolver : public Convolver
+{
+public:
+    using Convolver::stopTail;
+};
+
+TEST (Convolver, OnceItsWorkerIsStoppedTheTailRunsOnTheCallingThread)
+{
+    const auto& stageCase = stageCases[7];
+    const auto& reference = referenceFor (stageCase);
+    StoppableConvolver convolver;
+    convolver.setup (stageCase.headBlockSize, stageCase.tailBlockSize, reference.impulse.data(), stageCase.irLength);
+
+    int calls = 0;
+    const auto output = renderInCalls ([&] (const float* in, float* out, int n)
+                                       {
+                                           if (++calls == 9)   // a job is pending: 9 x 100 samples > 3 periods
+                                               convolver.stopTail();
+
+                                           convolver.process (in, out, n);
+                                       },
+                                       reference.input, { 100 });
+
+    EXPECT_FALSE (convolver.hasWorkerThread());
+    EXPECT_FALSE (convolver.isTailPending());
+
+    for (size_t i = 0; i < output.size(); ++i)
+        ASSERT_NEAR (output[i], reference.expected[i], reference.tolerance) << "sample " << i;
+}
+
 TEST (Convolver, SizesAreRoundedUpToPowersOfTwo)
 {
     struct { int requested, rounded; } cases[] = { { 1, 1 }, { 2, 2 }, { 3, 4 }, { 5, 8 }, { 3000, 4096 },
