@@ -105,7 +105,7 @@ TEST_F (RawPlugin, OpcodesFstOnlyGuessesReachTheAdapter)
     EXPECT_EQ (dispatch (effCanDo, 0, 0, bypass), 1);
 }
 
-TEST_F (RawPlugin, HostBypassLeavesTheAudioUntouched)
+TEST_F (RawPlugin, HostBypassSwitchesToTheBypassedProcessing)
 {
     constexpr int numSamples = 64;
     dispatch (effSetSampleRate, 0, 0, nullptr, 44100.0f);
@@ -130,6 +130,12 @@ TEST_F (RawPlugin, HostBypassLeavesTheAudioUntouched)
         EXPECT_EQ (outLeft, left) << "block " << block;
         EXPECT_EQ (outRight, right) << "block " << block;
     }
+
+    // The chain never ran while bypassed, so the first block it handles is its silent start-up block.
+    ASSERT_EQ (dispatch (effSetBypass, 0, 0), 1);
+    effect->processReplacing (effect, inputs, outputs, numSamples);
+    EXPECT_EQ (outLeft, std::vector<float> (numSamples, 0.0f));
+    EXPECT_EQ (outRight, std::vector<float> (numSamples, 0.0f));
 
     dispatch (effMainsChanged, 0, 0);
 }
@@ -161,7 +167,7 @@ TEST_F (RawPlugin, TypedValuesAreReadFromTheParametersOwnTexts)
 //==============================================================================
 // The interface header as the tests, the test host and JUCE's hosting see it must be the project's
 // shim: a plain FST copy in a system folder would win otherwise, and silently.
-TEST (Vst2Shim, GivesTheRealOpcodeNumbersAndRoomForEightSpeakers)
+TEST (Vst2Shim, GivesTheRealOpcodeNumbersPinPropertiesAndRoomForEightSpeakers)
 {
     EXPECT_EQ ((int) Vst2::effSetBypass, 44);
     EXPECT_EQ ((int) Vst2::effGetTailSize, 52);
@@ -171,6 +177,11 @@ TEST (Vst2Shim, GivesTheRealOpcodeNumbersAndRoomForEightSpeakers)
     EXPECT_EQ ((int) Vst2::audioMasterIOChanged, 13);
     EXPECT_EQ ((int) Vst2::audioMasterVendorSpecific, 35);
     EXPECT_EQ ((int) Vst2::audioMasterUpdateDisplay, 42);
+
+    EXPECT_EQ (sizeof (Vst2::VstPinProperties), 128u) << "the real struct, reserved tail included";
+    EXPECT_EQ (Vst2::kVstPinIsActive, 1);
+    EXPECT_EQ (Vst2::kVstPinIsStereo, 2);
+    EXPECT_EQ (Vst2::kVstPinUseSpeaker, 4);
 
     EXPECT_GE (sizeof (Vst2::VstSpeakerArrangement),
                offsetof (Vst2::VstSpeakerArrangement, speakers) + 8 * sizeof (Vst2::VstSpeakerProperties));

@@ -30,6 +30,7 @@ int countThreads()
 
 TEST (ProcessorLifetime, ConstructedAndDeletedWithoutPreparationStartsAndStopsFourWorkers)
 {
+    NimbravoxAudioProcessor().getName();  // threads a runtime starts on first use (a sanitizer's) exist from here
     const int before = countThreads();
 
     for (int round = 0; round < 10; ++round)
@@ -147,27 +148,24 @@ INSTANTIATE_TEST_SUITE_P (Table, ProcessorBlockSizes, ::testing::Values (
     BlockSizeCase { 512, 512, 8192 },     BlockSizeCase { 4096, 4096, 8192 },   BlockSizeCase { 4097, 8192, 16384 },
     BlockSizeCase { 8192, 8192, 16384 }));
 
-TEST (ProcessorPreparation, WithoutARateStoresTheDefaultRateAndPreparesNothingElse)
+TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
 {
-    NimbravoxAudioProcessor processor;
-    processor.prepareToPlay (0.0, 512);
-    EXPECT_EQ (processor.currentSampleRate, 44100.0);
-    EXPECT_EQ (processor.headBlockSize, 512);
-    EXPECT_EQ (processor.tailBlockSize, 8192);
-    EXPECT_EQ (processor.dryBuffer.getNumSamples(), 512);
-    EXPECT_EQ (processor.inputGain.getRamp().stepsToTarget, 441) << "ramps keep their set-up";
-    EXPECT_EQ (processor.meterFollower.attack, 0.0) << "followers keep their set-up";
-    EXPECT_FALSE (processor.isSuspended());
-}
+    struct Case { double sampleRate; int samplesPerBlock; double storedRate; int head; };
 
-TEST (ProcessorPreparation, ZeroBlockSizeGivesSingleSamplePartitionsAndPreparesNothing)
-{
-    NimbravoxAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 0);
-    EXPECT_EQ (processor.currentSampleRate, 48000.0);
-    EXPECT_EQ (processor.headBlockSize, 1);
-    EXPECT_EQ (processor.tailBlockSize, 8192);
-    EXPECT_EQ (processor.meterFollower.attack, 0.0);
+    for (const auto [sampleRate, samplesPerBlock, storedRate, head] : { Case { 0.0, 512, 44100.0, 512 },
+                                                                        Case { -1.0, 100, 44100.0, 128 },
+                                                                        Case { 48000.0, 0, 48000.0, 1 } })
+    {
+        NimbravoxAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, samplesPerBlock);
+        EXPECT_EQ (processor.currentSampleRate, storedRate) << sampleRate;
+        EXPECT_EQ (processor.headBlockSize, head);
+        EXPECT_EQ (processor.tailBlockSize, 8192);
+        EXPECT_EQ (processor.dryBuffer.getNumSamples(), samplesPerBlock);
+        EXPECT_EQ (processor.inputGain.getRamp().stepsToTarget, 441) << "ramps keep their set-up";
+        EXPECT_EQ (processor.meterFollower.attack, 0.0) << "followers keep their set-up";
+        EXPECT_FALSE (processor.isSuspended());
+    }
 }
 
 TEST (ProcessorPreparation, NegativeBlockSizeFollowsTheBaseBlockSizeThen128)
@@ -298,6 +296,48 @@ TEST (ProcessorHandOver, ARampStartsFromWhereTheValueIsWhenTheAudioThreadTakesTh
     const float first = processor.mixLevel.next();
     EXPECT_FLOAT_EQ (first, 0.5f + 0.5f / 441.0f);
     EXPECT_EQ (processor.mixLevel.getRamp().countdown, 440);
+}
+
+// Under the thread sanitizer (NIMBRAVOX_SANITIZER=thread) this shows the hand-over race-free; in any
+// build every value the audio thread sees is one that was set or lies between them.
+TEST (ProcessorHandOver, ParameterChangesWhileTheAudioThreadRunsAreSeenWhole)
+{
+    NimbravoxAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 20000; ++i)
+        {
+            processor.outputVolumeParam->setValue ((i & 1) != 0 ? 1.0f : 0.0f);
+            processor.decayParam->setValue ((i & 1) != 0 ? 1.0f : 0.0f);
+            processor.bypassParam->setValue ((i & 1) != 0 ? 1.0f : 0.0f);
+            processor.hqEnabled = (i & 1) != 0 ? 1.0 : 0.0;
+        }
+
+        done = true;
+    });
+
+    float lowestGain = 4.0f, highestGain = 0.0f;
+    bool slotsValid = true;
+
+    while (! done)
+    {
+        const float gain = processor.outputGain.next();
+        lowestGain = juce::jmin (lowestGain, gain);
+        highestGain = juce::jmax (highestGain, gain);
+        const int slot = processor.selectedImpulse.load();
+        slotsValid = slotsValid && (slot == 0 || slot == 1);
+        (void) processor.bypassed.load();
+        (void) processor.hqEnabled.load();
+        (void) processor.outputVolumeParam->getValue();
+    }
+
+    host.join();
+    EXPECT_GE (lowestGain, 0.0f);
+    EXPECT_NEAR (highestGain, juce::jmin (highestGain, 4.0f), 1.0e-4f) << "summed steps may pass the target by rounding only";
+    EXPECT_TRUE (slotsValid);
 }
 
 TEST (ProcessorEditor, IsTheGenericViewForNow)

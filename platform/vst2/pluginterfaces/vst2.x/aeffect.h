@@ -15,10 +15,10 @@
        the heap on every stereo bus. Here the struct has the fixed 8 entries. The plug-in side sizes
        its buffers with offsetof and works with either.
 
-    3. FST's VstPinProperties stops after shortLabel, without the 48 reserved bytes that end the
-       real struct. JUCE's adapter writes kVstMaxShortLabelLen + 1 bytes into shortLabel ("Output L"
-       and its terminator), which lands in those reserved bytes in a real host, and one byte past
-       the end of a host's FST-sized struct. Here the struct has its real size.
+    3. FST's VstPinProperties stops after shortLabel, 48 bytes short of the real struct, and gives
+       the pin flags the value 0. JUCE's adapter writes one byte past shortLabel (into the real
+       struct's reserved tail), which overflowed a host's stack copy of FST's shorter struct; and
+       with flags of 0 no host learns that a pin is active or stereo. Both get their real form here.
 
     JUCE includes this file inside its own namespace Vst2.
 */
@@ -33,6 +33,9 @@
 #define audioMasterUpdateDisplay     fstPlaceholder_audioMasterUpdateDisplay
 #define VstSpeakerArrangement        fstFlexibleSpeakerArrangement
 #define VstPinProperties             fstShortPinProperties
+#define kVstPinIsActive              fstPlaceholder_kVstPinIsActive
+#define kVstPinIsStereo              fstPlaceholder_kVstPinIsStereo
+#define kVstPinUseSpeaker            fstPlaceholder_kVstPinUseSpeaker
 
 // FST marks the names it is unsure of as deprecated; JUCE uses many of them, and the warnings say
 // nothing about this project's code. (FST's own #warning notes need -Wno-cpp on the command line.)
@@ -50,6 +53,9 @@
 #undef audioMasterUpdateDisplay
 #undef VstSpeakerArrangement
 #undef VstPinProperties
+#undef kVstPinIsActive
+#undef kVstPinIsStereo
+#undef kVstPinUseSpeaker
 
 constexpr t_fstPluginOpcode effSetBypass                = static_cast<t_fstPluginOpcode> (44);
 constexpr t_fstPluginOpcode effGetTailSize              = static_cast<t_fstPluginOpcode> (52);
@@ -70,11 +76,15 @@ typedef struct
     t_fstSpeakerProperties speakers[fstFixedSpeakerCount];
 } VstSpeakerArrangement;
 
+constexpr int kVstPinIsActive   = 1 << 0;
+constexpr int kVstPinIsStereo   = 1 << 1;
+constexpr int kVstPinUseSpeaker = 1 << 2;
+
 typedef struct
 {
-    char label[64];
+    char label[kVstMaxLabelLen];
     int flags;
     int arrangementType;
-    char shortLabel[8];
+    char shortLabel[kVstMaxShortLabelLen];
     char future[48];
 } VstPinProperties;
