@@ -53,8 +53,9 @@ void addClick (NimbravoxAudioProcessor& p, float* left, float* right, int n)
         return;
     }
 
-    const float* const samples = p.clickSamples[index].getReadPointer (0);
-    const int length = p.clickSamples[index].getNumSamples();
+    const auto& click = p.clickSamples[index];
+    const int length = click.getNumChannels() > 0 ? click.getNumSamples() : 0;
+    const float* const samples = length > 0 ? click.getReadPointer (0) : nullptr;
     const double gain = 0.49 - 0.5 * offset;
     bool active = true;
 
@@ -107,7 +108,6 @@ void addNoise (NimbravoxAudioProcessor& p, float* left, float* right, int n)
         p.noisePosition = 0.0;
 
     const float* const samples = p.noiseBed.getReadPointer (0);
-    const bool followEnvelope = p.noiseEnvelopeParam->getValue() > 0.5f;
 
     for (int i = 0; i < n; ++i)
     {
@@ -136,7 +136,8 @@ void addNoise (NimbravoxAudioProcessor& p, float* left, float* right, int n)
 
         double shape = 1.0;
 
-        if (followEnvelope)
+        // Read on every sample: the switch takes effect exactly where the host sets it.
+        if (p.noiseEnvelopeParam->getValue() > 0.5f)
         {
             const float u = std::abs (left[i] + right[i]);
             double e = p.noiseFollower.getEnvelope (0);

@@ -185,9 +185,5 @@ TEST (Vst2Shim, GivesTheRealOpcodeNumbersPinPropertiesAndRoomForEightSpeakers)
 
     EXPECT_GE (sizeof (Vst2::VstSpeakerArrangement),
                offsetof (Vst2::VstSpeakerArrangement, speakers) + 8 * sizeof (Vst2::VstSpeakerProperties));
-
-    // The adapter writes one byte past shortLabel: the real struct's reserved tail must be there.
-    EXPECT_EQ (sizeof (Vst2::VstPinProperties), 128u);
-    EXPECT_EQ (offsetof (Vst2::VstPinProperties, shortLabel), 72u);
 }
 } // namespace

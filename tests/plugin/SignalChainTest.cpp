@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -26,6 +29,15 @@ juce::AudioBuffer<float> afterWarmUp (const juce::AudioBuffer<float>& signal, in
     for (int c = 0; c < signal.getNumChannels(); ++c)
         padded.copyFrom (c, warmUpBlocks * blockSize, signal, c, 0, signal.getNumSamples());
     return padded;
+}
+
+/** A prepared processor that has already been through the start-up fade (on silence). */
+std::unique_ptr<NimbravoxAudioProcessor> pastStartUp (const Settings& s, double sampleRate, int blockSize)
+{
+    auto p = makeProcessor (s, sampleRate, blockSize);
+    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), blockSize);
+    processInBlocks (*p, silence, blockSize);
+    return p;
 }
 
 //==============================================================================
@@ -105,9 +117,7 @@ TEST (SignalChain, MixZeroGivesTheDryPathPlusTheNoiseBed)
     s.mix = 0.0f;
     s.noise = 1.0f;
     s.hq = true;
-    auto p = makeProcessor (s, rate, 512);
-    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 512);
-    processInBlocks (*p, silence, 512);
+    auto p = pastStartUp (s, rate, 512);
 
     const auto input = seededNoise (2, 512, 0.9f, 3);
     auto block = input;
@@ -130,9 +140,7 @@ TEST (SignalChain, NoiseLoopPlaysEverySampleOnceAcrossTheWrapAt44100)
     Settings s;
     s.mix = 0.0f;
     s.noise = 1.0f;
-    auto p = makeProcessor (s, rate, 64);
-    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 64);
-    processInBlocks (*p, silence, 64);
+    auto p = pastStartUp (s, rate, 64);
 
     // Stepping by exactly 1, the position lands on length - 1 and wraps to exactly -1: that sample
     // is the loop's last one.
@@ -153,9 +161,7 @@ TEST (SignalChain, NoiseWrapExtrapolatesFromTheFirstTwoSamplesAt48000)
     Settings s;
     s.mix = 0.0f;
     s.noise = 1.0f;
-    auto p = makeProcessor (s, 48000.0, 64);
-    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 64);
-    processInBlocks (*p, silence, 64);
+    auto p = pastStartUp (s, 48000.0, 64);
 
     const int length = p->noiseBed.getNumSamples();
     p->noisePosition = length - 0.5;
@@ -246,9 +252,7 @@ TEST (SignalChain, ClickCrossingItsEndMidBlockAddsNothingAfterIt)
 {
     Settings s;
     s.mix = 0.0f;
-    auto p = makeProcessor (s, rate, 512);
-    auto silence = afterWarmUp (juce::AudioBuffer<float> (2, 0), 512);
-    processInBlocks (*p, silence, 512);
+    auto p = pastStartUp (s, rate, 512);
 
     p->clickIndex = 4;
     p->clickPosition = 0.0;
@@ -389,5 +393,63 @@ TEST (SignalChain, ProcessesWithoutAllocatingWhateverTheBlockLength)
         }
         EXPECT_EQ (heap.calls(), 0) << inputs << " in, " << outputs << " out";
     }
+}
+
+TEST (SignalChain, ClicksTriggeredFromAnotherThreadWhileProcessingStayInsideTheirSamples)
+{
+    Settings s;
+    s.mix = 0.3f;
+    auto p = pastStartUp (s, 48000.0, 64);
+
+    // The editor's side of the hand-over: index, position and offset first, clickActive last.
+    std::atomic<bool> stop { false };
+    std::thread editor ([&]
+    {
+        juce::Random random (11);
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            p->clickIndex.store (i % NimbravoxAudioProcessor::numClickSamples, std::memory_order_relaxed);
+            p->clickPosition.store (0.0, std::memory_order_relaxed);
+            p->clickSpeedOffset.store (0.31 * random.nextDouble(), std::memory_order_relaxed);
+            p->clickActive.store (true, std::memory_order_release);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int b = 0; b < 3000; ++b)
+    {
+        block.clear();
+        p->processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                peak = std::isfinite (block.getSample (c, i)) ? std::max (peak, std::abs (block.getSample (c, i)))
+                                                              : std::numeric_limits<float>::infinity();
+    }
+    stop = true;
+    editor.join();
+
+    EXPECT_GT (peak, 0.05f) << "the clicks were heard";
+    EXPECT_LT (peak, 2.0f) << "and nothing but the clicks";
+}
+
+TEST (SignalChain, SilentNoiseStopsTheNoiseBedAndTheShelvesFollowTheirLevels)
+{
+    Settings s;   // Bass and Treble 0.5: level 0.25, shelf gain 3 x 0.25 - 1
+    auto p = pastStartUp (s, rate, 256);
+    auto block = seededNoise (2, 256, 0.5f, 1);
+    processInBlocks (*p, block, 256);
+    EXPECT_EQ (p->noisePosition, 0.0) << "with Noise at 0 the bed never moves";
+    EXPECT_FLOAT_EQ (p->bassFilter.gain, -0.25f);
+    EXPECT_FLOAT_EQ (p->trebleFilter.gain, -0.25f);
+
+    p->bassParam->setValue (1.0f);
+    p->noiseParam->setValue (0.5f);
+    for (int b = 0; b < 4; ++b)
+        processInBlocks (*p, block, 256);   // past the 10 ms ramps
+    EXPECT_FLOAT_EQ (p->bassFilter.gain, 2.0f);
+    EXPECT_GT (p->noisePosition, 0.0);
 }
 } // namespace

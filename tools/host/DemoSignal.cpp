@@ -56,33 +56,32 @@ void addKick (juce::AudioBuffer<float>& out, double sampleRate, double beat, dou
     }
 }
 
-void addSnare (juce::AudioBuffer<float>& out, double sampleRate, double beat, double level, juce::Random& random)
+struct NoiseHit
+{
+    double seconds, decaySeconds;
+    double brightness;      // 0: white noise; towards 1: ever more of its high end only
+    double toneHz, toneLevel, pan;
+};
+
+/** A drum hit made of a decaying noise burst, with an optional decaying tone under it. */
+void addNoiseHit (juce::AudioBuffer<float>& out, double sampleRate, double beat, double level, const NoiseHit& hit,
+                  juce::Random& random)
 {
     const auto start = (int) (beat * beatSeconds * sampleRate);
     double previous = 0.0;
-    for (int i = 0; i < (int) (0.25 * sampleRate); ++i)
+    for (int i = 0; i < (int) (hit.seconds * sampleRate); ++i)
     {
         const auto t = i / sampleRate;
         const auto noise = random.nextDouble() * 2.0 - 1.0;
-        const auto bright = noise - 0.6 * previous;
+        const auto bright = noise - hit.brightness * previous;
         previous = noise;
-        const auto tone = std::sin (2.0 * juce::MathConstants<double>::pi * 190.0 * t) * std::exp (-t / 0.03);
-        addPanned (out, start + i, level * (0.7 * bright * std::exp (-t / 0.055) + 0.5 * tone), 0.15);
+        const auto tone = std::sin (2.0 * juce::MathConstants<double>::pi * hit.toneHz * t) * std::exp (-t / 0.03);
+        addPanned (out, start + i, level * (bright * std::exp (-t / hit.decaySeconds) + hit.toneLevel * tone), hit.pan);
     }
 }
 
-void addHat (juce::AudioBuffer<float>& out, double sampleRate, double beat, double level, juce::Random& random)
-{
-    const auto start = (int) (beat * beatSeconds * sampleRate);
-    double previous = 0.0;
-    for (int i = 0; i < (int) (0.06 * sampleRate); ++i)
-    {
-        const auto t = i / sampleRate;
-        const auto noise = random.nextDouble() * 2.0 - 1.0;
-        addPanned (out, start + i, level * (noise - previous) * 0.5 * std::exp (-t / 0.012), -0.4);
-        previous = noise;
-    }
-}
+const NoiseHit snare { 0.25, 0.055, 0.6, 190.0, 0.7, 0.15 };
+const NoiseHit hat { 0.06, 0.012, 1.0, 0.0, 0.0, -0.4 };
 }
 
 juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
@@ -102,9 +101,9 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
     for (double beat : { 0.0, 2.0, 4.0, 5.0, 6.0 })
         addKick (out, sampleRate, beat, 0.55);
     for (double beat : { 2.0, 6.0 })
-        addSnare (out, sampleRate, beat, 0.35, random);
+        addNoiseHit (out, sampleRate, beat, 0.25, snare, random);
     for (double beat = 0.0; beat < 7.0; beat += 1.0)
-        addHat (out, sampleRate, beat + 0.5, 0.12, random);
+        addNoiseHit (out, sampleRate, beat + 0.5, 0.06, hat, random);
 
     // The chord still sounds at the end: fade it out just before the input stops.
     const auto fadeStart = (int) (3.7 * sampleRate);
