@@ -2,6 +2,8 @@
 // block lengths (also longer than announced), sample-rate changes, automation from a second thread
 // and state chunks from a third while audio runs. Nothing may crash or hang, every sample must be
 // finite, and a steady input must give the same reverb whatever the block lengths.
+#include "support/XDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -32,7 +35,8 @@ using Vst2::VstIntPtr;
 enum Opcode : int
 {
     effOpen = 0, effClose = 1, effSetSampleRate = 10, effSetBlockSize = 11, effMainsChanged = 12,
-    effGetChunk = 23, effSetChunk = 24, effStartProcess = 71, effStopProcess = 72
+    effEditOpen = 14, effEditClose = 15, effEditIdle = 19, effGetChunk = 23, effSetChunk = 24,
+    effStartProcess = 71, effStopProcess = 72
 };
 
 enum ParameterIndex : int { bass, treble, reverbMix, decay, noise, noiseEnvelope, inputVolume, outputVolume, bypass };
@@ -333,5 +337,127 @@ TEST (Vst2Stress, SteadyInputStaysContinuousWhenTheHostAnnouncesANewBlockSize)
     std::printf ("largest step %.4f (reference %.4f), largest difference %.4f\n", largestStep, largestReferenceStep,
                  largestDifference);
     EXPECT_LT (largestStep, 1.5f * largestReferenceStep) << "a click or a gap where the block size changed";
+}
+} // namespace
+
+namespace
+{
+/** A plain X window to host the editor in; libX11 is loaded at run time, as JUCE does. */
+class ParentWindow
+{
+public:
+    ParentWindow()
+    {
+        const char* name = std::getenv ("DISPLAY");
+        void* x11 = name != nullptr && *name != 0 ? ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL) : nullptr;
+        if (x11 == nullptr)
+            return;
+        openDisplay = reinterpret_cast<void* (*) (const char*)> (::dlsym (x11, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<int (*) (void*)> (::dlsym (x11, "XCloseDisplay"));
+        rootWindow = reinterpret_cast<unsigned long (*) (void*)> (::dlsym (x11, "XDefaultRootWindow"));
+        createWindow = reinterpret_cast<unsigned long (*) (void*, unsigned long, int, int, unsigned, unsigned, unsigned,
+                                                           unsigned long, unsigned long)> (::dlsym (x11, "XCreateSimpleWindow"));
+        mapWindow = reinterpret_cast<int (*) (void*, unsigned long)> (::dlsym (x11, "XMapWindow"));
+        destroyWindow = reinterpret_cast<int (*) (void*, unsigned long)> (::dlsym (x11, "XDestroyWindow"));
+        flush = reinterpret_cast<int (*) (void*)> (::dlsym (x11, "XFlush"));
+        if (! (openDisplay && closeDisplay && rootWindow && createWindow && mapWindow && destroyWindow && flush))
+            return;
+        display = openDisplay (name);
+        if (display == nullptr)
+            return;
+        window = createWindow (display, rootWindow (display), 0, 0, 800, 466, 0, 0, 0);
+        mapWindow (display, window);
+        flush (display);
+    }
+
+    ~ParentWindow()
+    {
+        if (display == nullptr)
+            return;
+        destroyWindow (display, window);
+        closeDisplay (display);
+    }
+
+    void* display = nullptr;
+    unsigned long window = 0;
+
+private:
+    void* (*openDisplay) (const char*) = nullptr;
+    int (*closeDisplay) (void*) = nullptr;
+    unsigned long (*rootWindow) (void*) = nullptr;
+    unsigned long (*createWindow) (void*, unsigned long, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                   unsigned long) = nullptr;
+    int (*mapWindow) (void*, unsigned long) = nullptr;
+    int (*destroyWindow) (void*, unsigned long) = nullptr;
+    int (*flush) (void*) = nullptr;
+};
+
+TEST (Vst2Stress, EditorOpensAndClosesRepeatedlyWhileAudioAndAutomationRun)
+{
+    // A bare X server knows none of the window manager's atoms, which JUCE only looks up.
+    XDisplay::internWindowManagerAtoms();
+    ParentWindow parent;
+    if (parent.display == nullptr)
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+
+    Instance plugin;
+    ASSERT_NE (plugin.effect, nullptr) << ::dlerror();
+    constexpr int blockSize = 256;
+    plugin.start (48000.0, blockSize);
+
+    std::atomic<bool> finished { false };
+    std::atomic<long> nonFinite { 0 }, blocks { 0 };
+    std::atomic<double> slowestBlockSeconds { 0.0 };
+
+    std::thread audio ([&] {
+        StereoBlock block (blockSize);
+        for (long done = 0; ! finished; done += blockSize)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    block.in[c][(size_t) i] = steadyInput (done + i, c, 48000.0);
+            const auto began = std::chrono::steady_clock::now();
+            block.process (plugin.effect, blockSize);
+            const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+            if (seconds > slowestBlockSeconds)
+                slowestBlockSeconds = seconds;
+            for (int c = 0; c < 2; ++c)
+                nonFinite += std::count_if (block.out[c].begin(), block.out[c].end(), [] (float x) { return ! std::isfinite (x); });
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    });
+
+    std::thread automation ([&] {
+        std::mt19937 random (31);
+        while (! finished)
+        {
+            plugin.effect->setParameter (plugin.effect, (int) (random() % (unsigned) bypass), (float) (random() % 1000) / 999.0f);
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    // The host's own thread, the plug-in's message thread: it opens and closes the editor and idles it.
+    int opened = 0;
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        opened += plugin.dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (parent.window)) == 1 ? 1 : 0;
+        for (int idle = 0; idle < 5; ++idle)
+        {
+            plugin.dispatch (effEditIdle);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        plugin.dispatch (effEditClose);
+    }
+
+    finished = true;
+    audio.join();
+    automation.join();
+    plugin.stop();
+
+    EXPECT_EQ (opened, 20);
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (nonFinite.load(), 0);
+    EXPECT_LT (slowestBlockSeconds.load(), 2.0) << "the audio thread waited for the editor";
 }
 } // namespace
