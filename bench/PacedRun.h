@@ -1,8 +1,8 @@
 #pragma once
 // Drives a block processor as a host would: one call per block, paced faster than real time but
 // slow enough that background work (convolver tails, worker threads) keeps up. The cost is CPU
-// time, the whole process's (audio thread and every worker), per second of audio: as a fraction,
-// the share of one core that the work needs in real time.
+// time, the whole process's (audio thread and every worker) less that of the same loop doing
+// nothing, per second of audio: as a fraction, the share of one core that the work needs in real time.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -26,9 +26,8 @@ struct PacedCost
     double blockMax = 0.0;
 };
 
-/** processBlock (int blockIndex) handles one block of blockSize samples. */
 template <typename ProcessBlock>
-PacedCost runPaced (double sampleRate, int blockSize, double audioSeconds, double paceFactor, ProcessBlock&& processBlock)
+PacedCost runPacedLoop (double sampleRate, int blockSize, double audioSeconds, double paceFactor, ProcessBlock&& processBlock)
 {
     const int numBlocks = std::max (1, (int) (audioSeconds * sampleRate) / blockSize);
     const double seconds = numBlocks * blockSize / sampleRate;
@@ -56,6 +55,18 @@ PacedCost runPaced (double sampleRate, int blockSize, double audioSeconds, doubl
     std::sort (blockSeconds.begin(), blockSeconds.end());
     cost.blockP50 = blockSeconds[blockSeconds.size() / 2] / blockDuration.count();
     cost.blockMax = blockSeconds.back() / blockDuration.count();
+    return cost;
+}
+
+/** processBlock (int blockIndex) handles one block of blockSize samples. */
+template <typename ProcessBlock>
+PacedCost runPaced (double sampleRate, int blockSize, double audioSeconds, double paceFactor, ProcessBlock&& processBlock)
+{
+    // The sleeps and clock reads cost a little too: measure them alone and leave them out.
+    const auto idle = runPacedLoop (sampleRate, blockSize, std::min (audioSeconds, 1.0), paceFactor, [] (int) {});
+    auto cost = runPacedLoop (sampleRate, blockSize, audioSeconds, paceFactor, processBlock);
+    cost.coreShare = std::max (0.0, cost.coreShare - idle.coreShare);
+    cost.audioThreadShare = std::max (0.0, cost.audioThreadShare - idle.audioThreadShare);
     return cost;
 }
 } // namespace nimbravox::bench

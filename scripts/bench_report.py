@@ -35,8 +35,10 @@ def summary(benchmarks):
 
 
 def key(run_name):
-    """The part of a name before Google Benchmark's own suffixes (iterations:, repeats:, manual_time)."""
-    return "/".join(p for p in run_name.split("/") if ":" not in p and p != "manual_time")
+    """A benchmark's name without Google Benchmark's own suffixes (iterations:, repeats:, manual_time)."""
+    own = ("iterations:", "repeats:", "min_time:", "min_warmup_time:", "threads:")
+    return "/".join(p for p in run_name.split("/")
+                    if not p.startswith(own) and p not in ("manual_time", "real_time", "process_time"))
 
 
 def fmt(value, digits=3):
@@ -64,13 +66,14 @@ def comparison_section(rows, conv_rows):
            "zita-convolver runs in its synchronous mode (it waits for late partitions, as ours waits for its "
            "worker); `juce::dsp::Convolution` is zero-latency non-uniform with the head equal to the block size."]
     if conv_rows:
-        out += ["", "The ConvolverBench column is the DSP issue's own benchmark (`convolverAtHostBlock`, the same "
-                "hall-length impulse and pacing, 10 s of audio), from the same run."]
+        out += ["", "The ConvolverBench columns are the DSP issue's own benchmark from the same run (the same "
+                "hall-length impulse and pacing; it subtracts the idle loop's CPU and runs zita-convolver in its "
+                "asynchronous mode): `convolverAtHostBlock` and `zitaConvolverAtHostBlock`, paced."]
     for impulse in ("room", "hall"):
         out += ["", f"### {impulse}", "",
                 "| block | Nimbravox ms/s | audio thread ms/s | zita ms/s | JUCE ms/s | zita / ours | JUCE / ours |"
-                + (" ConvolverBench ms/s |" if impulse == "hall" and conv_rows else ""),
-                "|---:|---:|---:|---:|---:|---:|---:|" + ("---:|" if impulse == "hall" and conv_rows else "")]
+                + (" ConvolverBench ours ms/s | ConvolverBench zita ms/s |" if impulse == "hall" and conv_rows else ""),
+                "|---:|---:|---:|---:|---:|---:|---:|" + ("---:|---:|" if impulse == "hall" and conv_rows else "")]
         for block in (64, 256, 1024):
             get = lambda impl: rows.get(f"Convolution/{impulse}/{block}/{impl}")
             ours, zita, juce_ = get("Nimbravox"), get("Zita"), get("JuceNonUniform")
@@ -78,32 +81,33 @@ def comparison_section(rows, conv_rows):
                     f"{fmt(time_of(zita))} | {fmt(time_of(juce_))} | "
                     f"{fmt(ratio(time_of(zita), time_of(ours)))} | {fmt(ratio(time_of(juce_), time_of(ours)))} |")
             if impulse == "hall" and conv_rows:
-                line += f" {fmt(time_of(conv_rows.get(f'convolverAtHostBlock/{block}')))} |"
+                line += (f" {fmt(time_of(conv_rows.get(f'convolverAtHostBlock/{block}/1')))} |"
+                         f" {fmt(time_of(conv_rows.get(f'zitaConvolverAtHostBlock/{block}/1')))} |")
             out.append(line)
     return out
 
 
-def plugin_section(rows, comparison):
+def plugin_section(chain, comparison):
     out = ["## The plug-in's share of one core at 48 kHz", "",
-           "The whole processor, stereo in and out, default settings, steady noise in, paced at 8x real time: "
-           "CPU of the process (audio thread plus the four convolver workers) per second of audio, as a "
-           "percentage of one core. HQ runs both impulses and the pitch drift; plain runs only the selected (hall) impulse.", "",
-           "| block | HQ on: core % | HQ on: audio thread % | HQ off: core % | HQ off: audio thread % | "
-           "HQ off vs. zita, two hall channels | HQ off vs. JUCE, two hall channels |",
-           "|---:|---:|---:|---:|---:|---:|---:|"]
+           "From the chain issue's `ChainBench` in the same run: the whole processor, stereo, every stage at "
+           "work, 60 s of noise offline; CPU of the process (audio thread plus the four convolver workers) "
+           "per second of audio, as a percentage of one core. HQ on runs both impulses and the pitch drift; "
+           "off, only the selected (hall) impulse.", "",
+           "| block | HQ on: core % | HQ off: core % | HQ off vs. zita, two hall channels | "
+           "HQ off vs. JUCE, two hall channels |",
+           "|---:|---:|---:|---:|---:|"]
     for block in (64, 256, 1024):
-        hq, plain = rows.get(f"PluginCpu/{block}/hq"), rows.get(f"PluginCpu/{block}/plain")
+        share = lambda hq: (chain.get(f"runChain/rate:48000/block:{block}/hq:{hq}/paced:0") or {}).get("cpu_ms_per_s")
+        hq_on, hq_off = share(1), share(0)
         zita = time_of(comparison.get(f"Convolution/hall/{block}/Zita"))
         juce_ = time_of(comparison.get(f"Convolution/hall/{block}/JuceNonUniform"))
-        pct = lambda r, k: fmt(r and r.get(k))
-        out.append(f"| {block} | {pct(hq, 'coreSharePercent')} | {pct(hq, 'audioThreadPercent')} | "
-                   f"{pct(plain, 'coreSharePercent')} | {pct(plain, 'audioThreadPercent')} | "
-                   f"{fmt(ratio(2 * zita if zita else None, time_of(plain)))} | "
-                   f"{fmt(ratio(2 * juce_ if juce_ else None, time_of(plain)))} |")
-    out += ["", "The last two columns divide the cost of the bare convolution of two channels by zita-convolver "
-            "or JUCE by the cost of our whole chain with HQ off (which convolves two channels with the hall "
-            "and adds the filters, the mix, the noise bed and the limiter stage): above 1, our whole chain "
-            "costs less than their convolution alone."]
+        pct = lambda ms: None if ms is None else ms / 10.0
+        out.append(f"| {block} | {fmt(pct(hq_on))} | {fmt(pct(hq_off))} | "
+                   f"{fmt(ratio(2 * zita if zita else None, hq_off))} | {fmt(ratio(2 * juce_ if juce_ else None, hq_off))} |")
+    out += ["", "The last two columns divide the cost of the bare convolution of two channels with the hall by "
+            "zita-convolver or JUCE (paced, from the table above) by the cost of our whole chain with HQ off, "
+            "which convolves the same two channels and adds the filters, the mix, the noise bed and the "
+            "limiter: above 1, our whole chain costs less than their convolution alone."]
     return out
 
 
@@ -152,7 +156,8 @@ def main():
     runs, context = load(folder)
     named = {program: {key(n): r for n, r in summary(b).items()} for program, b in runs.items()}
     comparison = named.get("nimbravox_bench_ConvolutionComparisonBench", {})
-    plugin = named.get("nimbravox_bench_PluginBench", {})
+    chain = named.get("nimbravox_bench_ChainBench", {})
+    denormal = named.get("nimbravox_bench_DenormalBench", {})
     conv = named.get("nimbravox_bench_ConvolverBench", {})
 
     try:
@@ -169,8 +174,8 @@ def main():
              "- Shared machines make the figures vary by some 10 %; the ratios within one table come from "
              "the same run and move together.", ""]
     lines += comparison_section(comparison, conv) + [""]
-    lines += plugin_section(plugin, comparison) + [""]
-    lines += denormal_section(plugin) + [""]
+    lines += plugin_section(chain, comparison) + [""]
+    lines += denormal_section(denormal) + [""]
     lines += raw_section(runs) + [""]
     pathlib.Path(output).write_text("\n".join(lines))
 

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-CONCURRENCY_TESTS='Concurren|Thread|Worker|Background|Stress|Realtime'
+CONCURRENCY_TESTS='Concurren|Thread|Worker|Stress|Realtime|HandOver|WhileAudio|^Convolver\.'
 
 sanitizer="${1:?usage: $0 address|thread}"
 jobs="${JOBS:-$(nproc)}"
