@@ -2,6 +2,7 @@
 // block lengths (also longer than announced), sample-rate changes, automation from a second thread
 // and state chunks from a third while audio runs. Nothing may crash or hang, every sample must be
 // finite, and a steady input must give the same reverb whatever the block lengths.
+#include "support/RawVst2Plugin.h"
 #include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
@@ -12,118 +13,27 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include <dlfcn.h>
 
-namespace Vst2
-{
-#include <pluginterfaces/vst2.x/aeffect.h>
-#include <pluginterfaces/vst2.x/aeffectx.h>
-}
-
 namespace
 {
-using Vst2::AEffect;
-using Vst2::VstInt32;
-using Vst2::VstIntPtr;
-
-// Real VST2 numbers, never taken from a header.
-enum Opcode : int
-{
-    effOpen = 0, effClose = 1, effSetSampleRate = 10, effSetBlockSize = 11, effMainsChanged = 12,
-    effEditOpen = 14, effEditClose = 15, effEditIdle = 19, effGetChunk = 23, effSetChunk = 24,
-    effStartProcess = 71, effStopProcess = 72
-};
+// The VST2 ABI's numbers for the editor, which RawVst2Plugin does not wrap.
+constexpr int effEditOpen = 14, effEditClose = 15, effEditIdle = 19;
 
 enum ParameterIndex : int { bass, treble, reverbMix, decay, noise, noiseEnvelope, inputVolume, outputVolume, bypass };
 
-constexpr int audioMasterVersion = 1;
+using Channels = RawVst2Plugin::Channels;
 
-VstIntPtr hostCallback (AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+/** The built library, loaded once: JUCE's statics inside expect to live until the process ends. */
+void* pluginLibrary()
 {
-    return opcode == audioMasterVersion ? 2400 : 0;
+    static void* const library = ::dlopen (NIMBRAVOX_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    return library;
 }
-
-using EntryPoint = AEffect* (*) (decltype (&hostCallback));
-
-/** One plug-in instance, opened on construction and closed on destruction. */
-class Instance
-{
-public:
-    Instance()
-    {
-        // Never unloaded: JUCE's statics inside expect to live until the process ends.
-        void* library = ::dlopen (NIMBRAVOX_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
-            return;
-        if (const auto entry = reinterpret_cast<EntryPoint> (::dlsym (library, "VSTPluginMain")))
-            effect = entry (&hostCallback);
-        if (effect != nullptr)
-            dispatch (effOpen);
-    }
-
-    ~Instance()
-    {
-        if (effect != nullptr)
-            dispatch (effClose);
-    }
-
-    VstIntPtr dispatch (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return effect->dispatcher (effect, opcode, index, value, ptr, opt);
-    }
-
-    /** Announces a rate and a block size the way hosts do: with the plug-in switched off meanwhile. */
-    void start (double sampleRate, int blockSize)
-    {
-        dispatch (effMainsChanged, 0, 0);
-        dispatch (effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
-        dispatch (effSetBlockSize, 0, blockSize);
-        dispatch (effMainsChanged, 0, 1);
-        dispatch (effStartProcess);
-    }
-
-    void stop()
-    {
-        dispatch (effStopProcess);
-        dispatch (effMainsChanged, 0, 0);
-    }
-
-    std::vector<char> getChunk()
-    {
-        void* data = nullptr;
-        const auto size = dispatch (effGetChunk, 0, 0, &data);
-        if (data == nullptr || size <= 0)
-            return {};
-        const auto* bytes = static_cast<const char*> (data);
-        return { bytes, bytes + size };
-    }
-
-    void setChunk (std::vector<char>& chunk) { dispatch (effSetChunk, 0, (VstIntPtr) chunk.size(), chunk.data()); }
-
-    AEffect* effect = nullptr;
-};
-
-/** Stereo buffers long enough for any block the tests send, and the pointer arrays VST2 wants. */
-struct StereoBlock
-{
-    explicit StereoBlock (int capacity)
-        : in { std::vector<float> ((size_t) capacity), std::vector<float> ((size_t) capacity) },
-          out { std::vector<float> ((size_t) capacity), std::vector<float> ((size_t) capacity) } {}
-
-    void process (AEffect* effect, int numSamples)
-    {
-        float* inputs[] = { in[0].data(), in[1].data() };
-        float* outputs[] = { out[0].data(), out[1].data() };
-        effect->processReplacing (effect, inputs, outputs, numSamples);
-    }
-
-    std::vector<float> in[2], out[2];
-};
 
 float steadyInput (long sample, int channel, double sampleRate)
 {
@@ -131,18 +41,37 @@ float steadyInput (long sample, int channel, double sampleRate)
     return (float) (0.4 * std::sin (2.0 * M_PI * 220.0 * t + channel) + 0.1 * std::sin (2.0 * M_PI * 1375.0 * t));
 }
 
+/** numSamples of the steady stereo input, from sample `start` on. */
+Channels steadyBlock (long start, int numSamples, double sampleRate)
+{
+    Channels block (2, std::vector<float> ((size_t) numSamples));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            block[(size_t) c][(size_t) i] = steadyInput (start + i, c, sampleRate);
+    return block;
+}
+
+long countNonFinite (const Channels& block)
+{
+    long count = 0;
+    for (const auto& channel : block)
+        count += std::count_if (channel.begin(), channel.end(), [] (float x) { return ! std::isfinite (x); });
+    return count;
+}
+
 TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThreads)
 {
-    Instance plugin;
-    ASSERT_NE (plugin.effect, nullptr) << ::dlerror();
+    RawVst2Plugin plugin (pluginLibrary());
+    ASSERT_TRUE (plugin.isValid()) << ::dlerror();
+    ASSERT_TRUE (plugin.open (2, 2, 44100.0, 512));
 
     // A few distinct states to throw at it while it plays.
     std::vector<std::vector<char>> chunks;
     for (float value : { 0.0f, 0.3f, 1.0f })
     {
-        for (int p = 0; p < plugin.effect->numParams; ++p)
-            plugin.effect->setParameter (plugin.effect, p, p == bypass ? 0.0f : value);
-        chunks.push_back (plugin.getChunk());
+        for (int p = 0; p < plugin.numParameters(); ++p)
+            plugin.setParameter (p, p == bypass ? 0.0f : value);
+        chunks.push_back (plugin.chunk());
         ASSERT_FALSE (chunks.back().empty());
     }
 
@@ -158,11 +87,11 @@ TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThre
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
         while (! finished)
         {
-            const int index = (int) (random() % (unsigned) plugin.effect->numParams);
+            const int index = (int) (random() % (unsigned) plugin.numParameters());
             // Bypass stays off mostly, so the chain keeps running.
             const float value = index == bypass ? (unit (random) < 0.1f ? 1.0f : 0.0f) : unit (random);
-            plugin.effect->setParameter (plugin.effect, index, value);
-            (void) plugin.effect->getParameter (plugin.effect, index);
+            plugin.setParameter (index, value);
+            (void) plugin.getParameter (index);
             ++parameterChanges;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
@@ -175,7 +104,7 @@ TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThre
             if (audioRunning)
             {
                 plugin.setChunk (chunks[random() % chunks.size()]);
-                EXPECT_FALSE (plugin.getChunk().empty());
+                EXPECT_FALSE (plugin.chunk().empty());
                 ++stateChanges;
             }
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
@@ -183,7 +112,6 @@ TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThre
     });
 
     std::mt19937 random (13);
-    StereoBlock block (2 * 1024);
     long nonFinite = 0, blocks = 0;
     float loudest = 0.0f;
     double slowestBlockSeconds = 0.0;
@@ -196,37 +124,27 @@ TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThre
         for (double rate : order)
         {
             const int announced = announcedSizes[random() % std::size (announcedSizes)];
-            plugin.start (rate, announced);
+            plugin.restart (rate, announced);
             audioRunning = true;
 
             std::uniform_int_distribution<int> lengths (1, 2 * announced);
             for (long done = 0; done < (long) (secondsPerRate * rate);)
             {
                 const int n = lengths (random);
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < n; ++i)
-                        block.in[c][(size_t) i] = steadyInput (done + i, c, rate);
-
+                const auto in = steadyBlock (done, n, rate);
                 const auto began = std::chrono::steady_clock::now();
-                block.process (plugin.effect, n);
+                const auto out = plugin.process (in);
                 slowestBlockSeconds = std::max (slowestBlockSeconds,
                                                 std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
-
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float x = block.out[c][(size_t) i];
-                        if (! std::isfinite (x))
-                            ++nonFinite;
-                        else
+                nonFinite += countNonFinite (out);
+                for (const auto& channel : out)
+                    for (float x : channel)
+                        if (std::isfinite (x))
                             loudest = std::max (loudest, std::abs (x));
-                    }
                 done += n;
                 ++blocks;
             }
-
             audioRunning = false;
-            plugin.stop();
         }
     }
 
@@ -244,43 +162,35 @@ TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThre
     EXPECT_LT (slowestBlockSeconds, 2.0);
 }
 
-/** Renders the steady input at 48 kHz in blocks whose lengths come from nextLength; at sample
-    reannounceAt (if any) the host switches the plug-in off, announces newAnnounced and switches it on. */
+/** The left channel of the steady input rendered at 48 kHz in blocks whose lengths come from
+    nextLength; at sample reannounceAt (if any) the host announces newAnnounced instead. */
 template <typename NextLength>
 std::vector<float> renderSteady (int announced, long numSamples, NextLength nextLength,
                                  long reannounceAt = -1, int newAnnounced = 0)
 {
     constexpr double rate = 48000.0;
-    Instance plugin;
-    if (plugin.effect == nullptr)
+    RawVst2Plugin plugin (pluginLibrary());
+    if (! plugin.isValid() || ! plugin.open (2, 2, rate, announced))
         return {};
 
     // The noise bed steps its level once per block: without it the result may not depend on the blocks.
-    plugin.effect->setParameter (plugin.effect, noise, 0.0f);
-    plugin.effect->setParameter (plugin.effect, reverbMix, 0.7f);
-    plugin.start (rate, announced);
+    plugin.setParameter (noise, 0.0f);
+    plugin.setParameter (reverbMix, 0.7f);
+    plugin.restart (rate, announced);
 
-    StereoBlock block (4 * std::max (announced, newAnnounced));
     std::vector<float> left;
     left.reserve ((size_t) numSamples);
     for (long done = 0; done < numSamples;)
     {
         if (done == reannounceAt)
-        {
-            plugin.stop();
-            plugin.start (rate, newAnnounced);
-        }
+            plugin.restart (rate, newAnnounced);
         long n = std::min<long> (nextLength(), numSamples - done);
         if (done < reannounceAt)
             n = std::min (n, reannounceAt - done);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < n; ++i)
-                block.in[c][(size_t) i] = steadyInput (done + i, c, rate);
-        block.process (plugin.effect, (int) n);
-        left.insert (left.end(), block.out[0].begin(), block.out[0].begin() + n);
+        const auto out = plugin.process (steadyBlock (done, (int) n, rate));
+        left.insert (left.end(), out[0].begin(), out[0].end());
         done += n;
     }
-    plugin.stop();
     return left;
 }
 
@@ -313,10 +223,7 @@ TEST (Vst2Stress, SteadyInputGivesTheSameReverbWhateverTheBlockLengths)
     // Partitioned FFTs round differently for other call lengths; a gap or a jump would be far larger.
     EXPECT_NEAR (varied[(size_t) worst], reference[(size_t) worst], 1e-4f * peak) << "sample " << worst;
 }
-} // namespace
 
-namespace
-{
 TEST (Vst2Stress, SteadyInputStaysContinuousWhenTheHostAnnouncesANewBlockSize)
 {
     constexpr int announced = 512, newAnnounced = 128;
@@ -327,15 +234,14 @@ TEST (Vst2Stress, SteadyInputStaysContinuousWhenTheHostAnnouncesANewBlockSize)
     ASSERT_EQ ((long) reference.size(), numSamples);
     ASSERT_EQ (changed.size(), reference.size());
 
-    float largestStep = 0.0f, largestReferenceStep = 0.0f, largestDifference = 0.0f;
+    // Preparing again clears the pitch shifters, so the two differ a little after the change; what
+    // must not happen is a step (a click, or a block of silence) larger than the signal ever makes.
+    float largestStep = 0.0f, largestReferenceStep = 0.0f;
     for (long i = 1; i < numSamples; ++i)
     {
         largestReferenceStep = std::max (largestReferenceStep, std::abs (reference[(size_t) i] - reference[(size_t) i - 1]));
         largestStep = std::max (largestStep, std::abs (changed[(size_t) i] - changed[(size_t) i - 1]));
-        largestDifference = std::max (largestDifference, std::abs (changed[(size_t) i] - reference[(size_t) i]));
     }
-    std::printf ("largest step %.4f (reference %.4f), largest difference %.4f\n", largestStep, largestReferenceStep,
-                 largestDifference);
     EXPECT_LT (largestStep, 1.5f * largestReferenceStep) << "a click or a gap where the block size changed";
 }
 } // namespace
@@ -400,29 +306,25 @@ TEST (Vst2Stress, EditorOpensAndClosesRepeatedlyWhileAudioAndAutomationRun)
     if (parent.display == nullptr)
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
 
-    Instance plugin;
-    ASSERT_NE (plugin.effect, nullptr) << ::dlerror();
+    RawVst2Plugin plugin (pluginLibrary());
+    ASSERT_TRUE (plugin.isValid()) << ::dlerror();
     constexpr int blockSize = 256;
-    plugin.start (48000.0, blockSize);
+    ASSERT_TRUE (plugin.open (2, 2, 48000.0, blockSize));
 
     std::atomic<bool> finished { false };
     std::atomic<long> nonFinite { 0 }, blocks { 0 };
     std::atomic<double> slowestBlockSeconds { 0.0 };
 
     std::thread audio ([&] {
-        StereoBlock block (blockSize);
         for (long done = 0; ! finished; done += blockSize)
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
-                    block.in[c][(size_t) i] = steadyInput (done + i, c, 48000.0);
+            const auto in = steadyBlock (done, blockSize, 48000.0);
             const auto began = std::chrono::steady_clock::now();
-            block.process (plugin.effect, blockSize);
+            const auto out = plugin.process (in);
             const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
             if (seconds > slowestBlockSeconds)
                 slowestBlockSeconds = seconds;
-            for (int c = 0; c < 2; ++c)
-                nonFinite += std::count_if (block.out[c].begin(), block.out[c].end(), [] (float x) { return ! std::isfinite (x); });
+            nonFinite += countNonFinite (out);
             ++blocks;
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
@@ -432,7 +334,7 @@ TEST (Vst2Stress, EditorOpensAndClosesRepeatedlyWhileAudioAndAutomationRun)
         std::mt19937 random (31);
         while (! finished)
         {
-            plugin.effect->setParameter (plugin.effect, (int) (random() % (unsigned) bypass), (float) (random() % 1000) / 999.0f);
+            plugin.setParameter ((int) (random() % (unsigned) bypass), (float) (random() % 1000) / 999.0f);
             std::this_thread::sleep_for (std::chrono::microseconds (300));
         }
     });
@@ -453,7 +355,6 @@ TEST (Vst2Stress, EditorOpensAndClosesRepeatedlyWhileAudioAndAutomationRun)
     finished = true;
     audio.join();
     automation.join();
-    plugin.stop();
 
     EXPECT_EQ (opened, 20);
     EXPECT_GT (blocks.load(), 0);
