@@ -1,5 +1,6 @@
 #include "dsp/RealFft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <emmintrin.h>

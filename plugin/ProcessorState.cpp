@@ -1,6 +1,7 @@
 // Host state and preset files: one settings element, the host's copy wrapped in the binary envelope.
 #include "plugin/NimbravoxAudioProcessor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -46,20 +47,48 @@ namespace
         return juce::String (flag ? 1 : 0);
     }
 
-    // The framework's UTF-8 decoder looks up to three bytes past the end of a cut-off sequence:
-    // decode from a zero-padded copy, so that a hostile block is never read beyond its end.
-    juce::MemoryBlock zeroPaddedCopy (const void* data, size_t numBytes)
+    // Text that is not valid UTF-8 does not parse. The framework's decoder would look past the end of the
+    // block for the rest of a cut-off sequence and build strings on which its parser runs past their end.
+    // The parser stops at a zero byte, so what follows one is never read, and not checked either.
+    juce::String utf8Text (const char* bytes, size_t numBytes)
     {
-        juce::MemoryBlock copy (numBytes + 4, true);
-        copy.copyFrom (data, 0, numBytes);
-        return copy;
+        const auto length = (int) (std::find (bytes, bytes + numBytes, 0) - bytes);
+
+        if (! juce::CharPointer_UTF8::isValidString (bytes, length))
+            return {};
+
+        return juce::String::fromUTF8 (bytes, length);
+    }
+
+    // As the framework reads an XML file: UTF-16 with its byte-order mark, otherwise UTF-8.
+    juce::String fileText (const juce::MemoryBlock& contents)
+    {
+        const auto* bytes = static_cast<const char*> (contents.getData());
+        const auto size = contents.getSize();
+
+        if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+            return juce::String::createStringFromData (bytes, (int) size);
+
+        if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+            return utf8Text (bytes + 3, size - 3);
+
+        return utf8Text (bytes, size);
     }
 
     // Only the outer element is parsed: the settings are all attributes, and the parser spends one
     // stack frame per nesting level on content, which a hostile document could nest until the stack ends.
+    // A document that declares a document type is not read: settings documents have none, and the
+    // framework's expansion of the entities declared in one can loop forever on a malformed declaration.
     std::unique_ptr<juce::XmlElement> parseSettingsElement (const juce::String& text)
     {
-        return juce::XmlDocument (text).getDocumentElement (true);
+        if (text.contains ("<!DOCTYPE"))
+            return {};
+
+        // The parser steps over the character that ends a hexadecimal character reference, and so over
+        // the end of the text when a cut-off reference ("...&#x4") ends it: a trailing blank is what it
+        // steps onto instead. Whitespace after the element changes nothing else.
+        return juce::XmlDocument (text + " ").getDocumentElement (true);
     }
 
     // The framework's envelope, with the element alone on one line: copyXmlToBinary would put an XML
@@ -92,8 +121,7 @@ namespace
             return {};
 
         const auto numBytes = (size_t) juce::jmin (sizeInBytes - binaryStateHeaderSize, textLength);
-        const auto padded = zeroPaddedCopy (juce::addBytesToPointer (data, binaryStateHeaderSize), numBytes);
-        return parseSettingsElement (juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), (int) numBytes));
+        return parseSettingsElement (utf8Text (static_cast<const char*> (data) + binaryStateHeaderSize, numBytes));
     }
 
     std::unique_ptr<juce::XmlElement> settingsFromFile (const juce::File& file)
@@ -103,8 +131,7 @@ namespace
         if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
             return {};
 
-        const auto padded = zeroPaddedCopy (bytes.getData(), bytes.getSize());
-        return parseSettingsElement (juce::String::createStringFromData (padded.getData(), (int) bytes.getSize()));
+        return parseSettingsElement (fileText (bytes));
     }
 
     std::unique_ptr<juce::XmlElement> createSettingsElement (NimbravoxAudioProcessor& processor, SettingsDocument document)

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 namespace
 {
     juce::File fuzzHome;

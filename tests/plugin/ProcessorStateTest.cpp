@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -91,7 +92,7 @@ namespace
         s.mono = true;
         s.hq = 0.0;
         s.locks = { true, false, true, true, false, false, true, true };
-        s.presetName = "Hall & <Room> \"7\" \xc3\xa4";
+        s.presetName = juce::String::fromUTF8 ("Hall & <Room> \"7\" \xc3\xa4");
         return s;
     }
 
@@ -139,6 +140,13 @@ namespace
             attributes.emplace_back (name, value);
 
         return attributes;
+    }
+
+    std::array<float, numParameters> parameterAttributesValues (float value)
+    {
+        std::array<float, numParameters> values;
+        values.fill (value);
+        return values;
     }
 
     struct GestureEvent
@@ -195,8 +203,8 @@ namespace
         void SetUp() override
         {
             defaultPresetFile().deleteRecursively();
-            // Test programs run in parallel: a random name keeps their scratch folders apart.
-            scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("nimbravox-state-" + juce::Uuid().toString());
+            // Under the test program's own HOME: test programs run in parallel.
+            scratch = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("state-scratch");
             ASSERT_TRUE (scratch.createDirectory().wasOk());
         }
 
@@ -229,7 +237,9 @@ TEST_F (ProcessorStateTest, NewProcessorWritesTheDocumentedStateText)
 {
     EXPECT_EQ (settingsOf (processor), defaults);
 
-    const auto block = stateOf (processor);
+    // The block's old contents are replaced, not appended to.
+    juce::MemoryBlock block (4096, true);
+    processor.getStateInformation (block);
     ASSERT_GT (block.getSize(), 9u);
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
 
@@ -440,6 +450,12 @@ INSTANTIATE_TEST_SUITE_P (Blocks, BadHostBlock, ::testing::Values (
     BadBlockCase { "cut inside a value, length larger than the block", [] { auto b = goodBlock(); b.setSize (40); return b; } },
     BadBlockCase { "not XML", [] { return envelopeAround ("Nimbravox_SETTINGS Bass=0.2"); } },
     BadBlockCase { "unclosed quote", [] { return envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2/>"); } },
+    BadBlockCase { "cut inside a character reference", [] { return envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2\" Preset=\"a&#x4"); } },
+    BadBlockCase { "invalid UTF-8", [] {
+        auto b = envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2\" Preset=\"##\"/>");
+        auto* bytes = static_cast<char*> (b.getData());
+        std::replace (bytes, bytes + b.getSize(), '#', '\xff');
+        return b; } },
     BadBlockCase { "another root", [] { return envelopeAround (elementText ("Settings", parameterAttributes ("0.2"))); } },
     BadBlockCase { "cut inside a value, on a UTF-8 lead byte as the block's last byte", [] {
         // An exactly sized block: a decoder that looks for the rest of the sequence reads past it.
@@ -555,20 +571,49 @@ TEST_F (ProcessorStateTest, PresetFileWithAnyRootTagLoads)
     EXPECT_EQ (settingsOf (processor).values, unusualSettings().values);
 }
 
+TEST_F (ProcessorStateTest, PresetFilesAreReadInUtf8OrWithAUtf16ByteOrderMark)
+{
+    const auto text = elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.25"));
+    const auto file = scratch.getChildFile ("encoded.qzv");
+
+    juce::MemoryOutputStream utf8WithMark;
+    utf8WithMark.write ("\xef\xbb\xbf", 3);
+    utf8WithMark << text;
+
+    juce::MemoryOutputStream utf16;
+    utf16.writeShort ((short) 0xfeff);
+    for (auto c : text)
+        utf16.writeShort ((short) c);
+
+    for (const auto* contents : { &utf8WithMark, &utf16 })
+    {
+        apply (processor, defaults);
+        ASSERT_TRUE (file.replaceWithData (contents->getData(), contents->getDataSize()));
+        processor.loadPresetFile (file.getFullPathName());
+        EXPECT_EQ (settingsOf (processor).values, parameterAttributesValues (0.25f));
+    }
+}
+
 TEST_F (ProcessorStateTest, MissingOrMalformedPresetFileChangesNothingAndResumesProcessing)
 {
     apply (processor, unusualSettings());
     const auto before = settingsOf (processor);
     scratch.getChildFile ("folder.qzv").createDirectory();
 
-    const std::vector<juce::String> paths {
+    std::vector<juce::String> paths {
         scratch.getChildFile ("missing.qzv").getFullPathName(),
         scratch.getChildFile ("folder.qzv").getFullPathName(),
         writePreset ("", "empty.qzv").getFullPathName(),
         writePreset ("just text", "text.qzv").getFullPathName(),
         writePreset ("<Nimbravox_SETTINGS Bass=\"0.1", "cut.qzv").getFullPathName(),
         writePreset ("<?xml version=\"1.0\"", "header.qzv").getFullPathName(),
+        writePreset ("<!DOCTYPE x [<!ENTITY a \"0.5\">]><Nimbravox_SETTINGS Bass=\"&a;\"/>", "doctype.qzv").getFullPathName(),
     };
+
+    juce::MemoryBlock invalidUtf8 ("<Nimbravox_SETTINGS Bass=\"0.2\" Mono=\"0\xff\"/>", 42);
+    const auto invalidFile = scratch.getChildFile ("invalid.qzv");
+    ASSERT_TRUE (invalidFile.replaceWithData (invalidUtf8.getData(), invalidUtf8.getSize()));
+    paths.push_back (invalidFile.getFullPathName());
 
     for (const auto& path : paths)
     {

@@ -4,8 +4,10 @@
 //   nimbravox-host render <plugin.so> [--in IN.wav] --out OUT.wav [--rate R] [--block N]
 //                  [--set "Name=value" ...] [--tail SECONDS]
 //                                      audio through the plug-in (without --in: a built-in demo phrase)
+//   nimbravox-host state <plugin.so>   host-state round trip between two instances (exit code 1 on a fault)
 #include "PluginInfo.h"
 #include "RenderCommand.h"
+#include "StateRoundTrip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,7 +24,8 @@ int printUsage()
 {
     std::cerr << "usage: nimbravox-host info <plugin.so>\n"
                  "       nimbravox-host render <plugin.so> [--in IN.wav] --out OUT.wav [--rate R] [--block N]\n"
-                 "                     [--set \"Name=value\" ...] [--tail SECONDS]\n";
+                 "                     [--set \"Name=value\" ...] [--tail SECONDS]\n"
+                 "       nimbravox-host state <plugin.so>\n";
     return usage;
 }
 
@@ -62,17 +65,28 @@ int main (int argc, char** argv)
         return runRenderCommand (args, loadPlugin);
     }
 
-    if (argc != 3 || juce::String (argv[1]) != "info")
+    const juce::String command = argc == 3 ? argv[1] : "";
+
+    if (command != "info" && command != "state")
         return printUsage();
 
     juce::ScopedJuceInitialiser_GUI juceGlobals;
     juce::String error;
-    auto plugin = loadPlugin (juce::String::fromUTF8 (argv[2]), hostSampleRate, hostBlockSize, error);
+    const auto path = juce::String::fromUTF8 (argv[2]);
+    auto plugin = loadPlugin (path, hostSampleRate, hostBlockSize, error);
+    auto second = command == "state" && plugin != nullptr ? loadPlugin (path, hostSampleRate, hostBlockSize, error) : nullptr;
 
-    if (plugin == nullptr)
+    if (plugin == nullptr || (command == "state" && second == nullptr))
     {
         std::cerr << "error: " << (error.isEmpty() ? juce::String ("the plug-in could not be loaded") : error) << "\n";
         return failed;
+    }
+
+    if (command == "state")
+    {
+        const auto roundTrip = runStateRoundTrip (*plugin, *second);
+        std::cout << roundTrip.report << std::flush;
+        return roundTrip.passed ? ok : failed;
     }
 
     std::cout << describePlugin (*plugin) << std::flush;
