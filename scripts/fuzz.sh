@@ -10,7 +10,9 @@ runs="${FUZZ_RUNS:-20000}"
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DNIMBRAVOX_SANITIZER=address -DNIMBRAVOX_FUZZ=ON -DNIMBRAVOX_TESTS=OFF -DNIMBRAVOX_BENCHMARKS=OFF
-cmake --build "$build" -j "${JOBS:-$(nproc)}"
+targets=$(cmake --build "$build" --target help | grep -o 'nimbravox_fuzz_[A-Za-z0-9_]*' | grep -v '_replay$' | sort -u)
+[ -n "$targets" ] || { echo "no fuzz targets" >&2; exit 1; }
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target $targets
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -18,10 +20,8 @@ findings="$build/fuzz-findings"
 mkdir -p "$findings"
 
 found=0
-for target in "$build"/nimbravox_fuzz_*; do
-    [ -x "$target" ] && [ -f "$target" ] || continue
-    case "$target" in *_replay) continue ;; esac
-    name="$(basename "$target")"
+for name in $targets; do
+    target="$build/$name"
     corpus="tests/fuzz/corpus/${name#nimbravox_fuzz_}"
     scratch="$(mktemp -d)"   # new inputs stay out of the committed corpus
     echo "== $name: $runs inputs"
