@@ -545,10 +545,7 @@ void drawLever (Graphics& g, Point<float> c, bool right)
     bat.startNewSubPath (b1); bat.lineTo (t1); bat.lineTo (t2); bat.lineTo (b2); bat.closeSubPath();
     bat.addEllipse (tip.x - 5.5f, tip.y - 5.5f, 11.0f, 11.0f);
 
-    Path shadowPath (bat);
-    shadowPath.applyTransform (AffineTransform::translation (right ? 5.0f : -5.0f, 6.0f));
-    g.setColour (Colours::black.withAlpha (0.35f));
-    g.fillPath (shadowPath);
+    softShadow (g, bat, { right ? 3 : -3, 4 }, 5, 0.55f);
 
     g.setGradientFill (ColourGradient (Colour (0xfff0f2f4), tip.x - 4, tip.y - 4, Colour (0xff6d7177), c.x + 4, c.y + 4, false));
     g.fillPath (bat);
@@ -650,7 +647,7 @@ Image makePower (bool active)
     g.drawEllipse (plate, 1.2f);
 
     // The power symbol: an open ring with a bar through its gap.
-    const auto symbol = active ? Colour (0xff0c0c0c) : Colour (0xff9a9ea4);
+    const auto symbol = active ? Colour (0xff0c0c0c) : Colour (0xff767a80);
     Path ring;
     ring.addCentredArc (c.x, c.y, 8.0f, 8.0f, 0.0f, 0.22f * pi, 1.78f * pi, true);
     g.setColour (symbol);
@@ -681,9 +678,9 @@ Image makePadlock (bool closed)
     {
         // Swung open: the left leg lifted out of the body.
         shackle.startNewSubPath (8.5f, 6.0f);
-        shackle.lineTo (8.5f, 3.3f);
-        shackle.addCentredArc (6.0f, 3.3f, 2.5f, 2.5f, 0.0f, 0.5f * pi, -0.5f * pi, false);
-        shackle.lineTo (3.5f, 4.2f);
+        shackle.lineTo (8.5f, 2.6f);
+        shackle.addCentredArc (6.0f, 2.6f, 2.5f, 1.9f, 0.0f, 0.5f * pi, -0.5f * pi, false);
+        shackle.lineTo (3.5f, 3.2f);
     }
     g.strokePath (shackle, PathStrokeType (1.5f, PathStrokeType::curved, PathStrokeType::rounded));
     g.setColour (Colour (0xff2a2a2a));

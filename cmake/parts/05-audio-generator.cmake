@@ -15,5 +15,6 @@ if (NIMBRAVOX_TESTS)
         COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:nimbravox_audio_generator>
                 -DCOMMITTED=${CMAKE_CURRENT_SOURCE_DIR}/resources/audio
                 -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/generated-audio
-                -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CompareGeneratedAudio.cmake)
+                -DEXTENSION=wav -DREGENERATE=nimbravox_generate_audio
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CompareGenerated.cmake)
 endif()

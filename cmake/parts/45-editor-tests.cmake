@@ -8,10 +8,10 @@ function(nimbravox_finish_editor_tests)
 
     set(host_path "")
     set(plugin_path "")
-    if (TARGET nimbravox_host AND TARGET nimbravox_plugin_VST)
-        set(host_path "$<TARGET_FILE:nimbravox_host>")
+    if (TARGET nimbravox-host AND TARGET nimbravox_plugin_VST)
+        set(host_path "$<TARGET_FILE:nimbravox-host>")
         set(plugin_path "$<TARGET_FILE:nimbravox_plugin_VST>")
-        add_dependencies(nimbravox_tests_editor nimbravox_host nimbravox_plugin_VST)
+        add_dependencies(nimbravox_tests_editor nimbravox-host nimbravox_plugin_VST)
     endif()
 
     set(folder ${CMAKE_BINARY_DIR}/generated/editor-tests)

@@ -79,6 +79,11 @@ namespace
 
         void screenshot (const juce::String& name)
         {
+            // Without a window manager an area a closed menu uncovers is drawn again only once the
+            // pointer moves over it.
+            host->moveTo (400, 240);
+            HostSession::settle (150);
+
             const auto folder = juce::File (NIMBRAVOX_SCREENSHOT_FOLDER);
             folder.createDirectory();
             EXPECT_EQ (host->command ("screenshot " + folder.getChildFile (name + ".png").getFullPathName(), 30000), "ok");
@@ -195,6 +200,7 @@ TEST_F (EditorEndToEnd, BorderClicksAndMonoReachTheOutput)
     const auto levels = h.ask ("levels");
     EXPECT_GT (levels[0].getFloatValue(), 0.01f);
     EXPECT_LT (levels[2].getFloatValue(), 1.0e-6f) << levels.joinIntoString (" ");
+    screenshot ("editor-playing");
 }
 
 TEST_F (EditorEndToEnd, PresetsSaveStepAndDeleteThroughTheEditor)

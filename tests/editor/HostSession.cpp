@@ -139,8 +139,10 @@ bool HostSession::xdotool (const juce::StringArray& arguments)
 
 void HostSession::moveTo (int x, int y)
 {
+    // Not --sync: xdotool then waits for ever when the pointer is already there.
     const auto p = toScreen ({ x, y });
-    xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) });
+    xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
+    settle (30);
 }
 
 void HostSession::click (int x, int y, int button, const juce::String& heldKey)

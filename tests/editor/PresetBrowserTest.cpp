@@ -230,7 +230,8 @@ TEST_F (PresetBrowserTest, SavingMakesTheNameLegalAndReloadsIntoAFilledList)
     EXPECT_TRUE (preset ("xy").existsAsFile());
     EXPECT_TRUE (windowClosed);
     EXPECT_EQ (box.getText(), "xy");
-    EXPECT_NE (std::find (items().begin(), items().end(), "xy"), items().end());
+    const auto listed = items();
+    EXPECT_NE (std::find (listed.begin(), listed.end(), "xy"), listed.end());
 
     MessagePump::run (10);
     EXPECT_EQ (currentName, "xy");

@@ -9,16 +9,12 @@
 #include "editor/mLookAndFeel.h"
 #include "plugin/NimbravoxAudioProcessor.h"
 #include "support/MessagePump.h"
-#include "support/XDisplay.h"
 
 #include <NimbravoxImages.h>
 #include <gtest/gtest.h>
 
 namespace
 {
-// Before main(), so before JUCE opens the display.
-const bool windowManagerAtomsReady = XDisplay::internWindowManagerAtoms();
-
 constexpr int settleMs = 40;   // long enough for JUCE to take an X event while the input state still holds
 
 bool hasDisplay()
@@ -37,15 +33,29 @@ void xdotool (const juce::String& arguments, bool settle = true)
         process.kill();
         ADD_FAILURE() << "xdotool " << arguments << " did not finish";
     }
-    if (settle)
-        MessagePump::run (settleMs);
+
+    if (! settle)
+        return;
+
+    // A press must be handled while the button is still down: wait until JUCE has taken the event.
+    const auto buttonDown = [] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); };
+    if (arguments.startsWith ("mousedown"))
+        MessagePump::runUntil (buttonDown, 1000);
+    else if (arguments.startsWith ("mouseup"))
+        MessagePump::runUntil ([&] { return ! buttonDown(); }, 1000);
+
+    MessagePump::run (settleMs);
 }
 
 void moveToScreen (juce::Point<int> p)
 {
     // --sync waits for the pointer to move, which it never does when it is already there.
-    if (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() != p)
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    if (mouse.getScreenPosition().roundToInt() != p)
+    {
         xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
+        MessagePump::runUntil ([&] { return mouse.getScreenPosition().roundToInt() == p; }, 1000);
+    }
 }
 
 /** A press and a release with time between, so the press is handled while the button is really down
@@ -143,6 +153,17 @@ juce::Component* openMenuBeside (juce::Component* ours)
         if (auto* c = desktop.getComponent (i); c != ours && c->isShowing())
             return c;
     return nullptr;
+}
+
+/** Presses `button` at the centre of `target`, drags 40 px up and releases. */
+void dragUpWith (juce::Component& target, int button)
+{
+    const auto centre = target.getScreenBounds().getCentre();
+    moveToScreen (centre);
+    xdotool ("mousedown " + juce::String (button));
+    for (int dy = 10; dy <= 40; dy += 10)
+        moveToScreen ({ centre.x, centre.y - dy });
+    xdotool ("mouseup " + juce::String (button));
 }
 
 /** Clicks the item at `index` (the section header counts) of the open menu. */
@@ -284,6 +305,34 @@ TEST_F (RealInput, KnobTurnsByVerticalAndHorizontalDragWithItsValueBubble)
     EXPECT_NEAR (knob.getValue() - before, 0.2, 0.06) << "dragging right turns it up too";
 }
 
+TEST_F (RealInput, WheelTurnsTheKnobWithABubbleThatLastsHalfASecond)
+{
+    auto& knob = face->knob;
+    knob.setValue (0.5, juce::sendNotificationSync);
+    moveToCentre (knob);
+
+    const auto wheeled = juce::Time::getMillisecondCounter();
+    xdotool ("click 4");
+    EXPECT_GT (knob.getValue(), 0.5);
+    ASSERT_NE (knob.valueBubble, nullptr);
+    EXPECT_TRUE (knob.valueBubble->isTimerRunning());
+    EXPECT_EQ (knob.valueBubble->getText(), processor->bassParam->getText ((float) knob.getValue(), 4))
+        << "the wheel's bubble shows the value after the step";
+
+    auto* wheelBubble = knob.valueBubble.get();
+    xdotool ("click 4");
+    EXPECT_EQ (knob.valueBubble.get(), wheelBubble) << "a second wheel step reuses the bubble";
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return knob.valueBubble == nullptr; }, 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - wheeled, 450u);
+
+    xdotool ("click 4");
+    xdotool ("mousedown 1");
+    ASSERT_NE (knob.valueBubble, nullptr);
+    EXPECT_FALSE (knob.valueBubble->isTimerRunning()) << "a press replaces the wheel's bubble by one that waits for the release";
+    xdotool ("mouseup 1");
+    EXPECT_TRUE (MessagePump::runUntil ([&] { return knob.valueBubble == nullptr; }, 1000));
+}
+
 TEST_F (RealInput, KnobAtMinimumMiddleAndMaximum)
 {
     for (auto [value, name] : { std::pair { 0.0, "knob-0" }, { 0.5, "knob-0.5" }, { 1.0, "knob-1" } })
@@ -328,6 +377,27 @@ TEST_F (RealInput, RightClickAndCtrlClickOpenTheLockMenuAndStartNoDrag)
         if (gesture == "right")
             if (auto* menu = openMenu())
                 screenshot ("lock-menu", onScreen (knob).getUnion (menu->getScreenBounds()).expanded (10));
+        juce::PopupMenu::dismissAllActiveMenus();
+        MessagePump::run (100);
+    }
+}
+
+TEST_F (RealInput, LockAndResetGesturesNeverDragTheKnobEvenAfterANormalDrag)
+{
+    auto& knob = face->knob;
+    struct Gesture { const char* what; const char* key; int button; };
+    for (const auto& g : { Gesture { "right-drag", nullptr, 3 }, Gesture { "ctrl-drag", "ctrl", 1 }, Gesture { "alt-drag", "alt", 1 } })
+    {
+        knob.setValue (0.2, juce::sendNotificationSync);
+        dragUpWith (knob, 1);   // a plain drag first leaves the framework slider ready for drags
+        knob.setValue (0.6, juce::sendNotificationSync);
+
+        if (g.key != nullptr) xdotool (juce::String ("keydown ") + g.key);
+        dragUpWith (knob, g.button);
+        if (g.key != nullptr) xdotool (juce::String ("keyup ") + g.key);
+
+        const auto expected = juce::String (g.key) == "alt" ? (double) processor->bassParam->getDefaultValue() : 0.6;
+        EXPECT_NEAR (knob.getValue(), expected, 1e-6) << g.what;
         juce::PopupMenu::dismissAllActiveMenus();
         MessagePump::run (100);
     }

@@ -1,4 +1,6 @@
 // main() of every test program: a private HOME before the first JUCE call, then JUCE's GUI globals.
+#include "support/XDisplay.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -16,6 +18,9 @@ int main (int argc, char** argv)
         ::unsetenv ("XDG_DATA_HOME");
         ::unsetenv ("XDG_CONFIG_HOME");
     }
+
+    // Before JUCE opens the display: a bare Xvfb lacks the window-manager atoms JUCE's windows need.
+    XDisplay::internWindowManagerAtoms();
 
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceGlobals;

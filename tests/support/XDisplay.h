@@ -3,12 +3,12 @@
 /** Helpers for tests that open real windows on a bare X server (Xvfb, no window manager). */
 namespace XDisplay
 {
-    /** JUCE sets and reads window-manager properties (WM_PROTOCOLS, WM_STATE, ...) of every window it creates, looking their atoms up with
-        "only if it exists". On a fresh Xvfb no client has created it yet, the lookup gives None, and the
-        server's BadAtom error ends the process. Creating the few atoms JUCE needs before JUCE opens the
-        display avoids that. The connection stays open for the process's life, because a server that loses its last client
-        resets and forgets its atoms. Call it before the first JUCE call, for
-        example from a namespace-scope initialiser; does nothing without $DISPLAY. Returns true when the
-        atoms exist. */
+    /** JUCE sets and reads window-manager properties (WM_PROTOCOLS, WM_STATE, ...) on every window it
+        creates, looking their atoms up "only if they exist". On a fresh Xvfb no client has created them,
+        the lookup gives None and the server's BadAtom error ends the process. Creating them first avoids
+        that. The connection stays open for the process's life: a server that loses its last client resets
+        and forgets its atoms (this also keeps them for a child process, such as a test host, that opens
+        windows meanwhile). The tests' main() calls it before the first JUCE call; without $DISPLAY it does
+        nothing. Returns true when the atoms exist. */
     bool internWindowManagerAtoms();
 }

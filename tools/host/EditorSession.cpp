@@ -1,4 +1,4 @@
-#include "tools/host/EditorSession.h"
+#include "EditorSession.h"
 
 #include <atomic>
 #include <dlfcn.h>

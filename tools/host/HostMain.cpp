@@ -5,6 +5,10 @@
 //                  [--set "Name=value" ...] [--tail SECONDS]
 //                                      audio through the plug-in (without --in: a built-in demo phrase)
 //   nimbravox-host state <plugin.so>   host-state round trip between two instances (exit code 1 on a fault)
+//   nimbravox-host editor <plugin.so> [--at X Y] [--block N]
+//                                      the plug-in's editor in a window while audio runs; commands on
+//                                      stdin (EditorSession.h)
+#include "EditorSession.h"
 #include "PluginInfo.h"
 #include "RenderCommand.h"
 #include "StateRoundTrip.h"
@@ -25,7 +29,8 @@ int printUsage()
     std::cerr << "usage: nimbravox-host info <plugin.so>\n"
                  "       nimbravox-host render <plugin.so> [--in IN.wav] --out OUT.wav [--rate R] [--block N]\n"
                  "                     [--set \"Name=value\" ...] [--tail SECONDS]\n"
-                 "       nimbravox-host state <plugin.so>\n";
+                 "       nimbravox-host state <plugin.so>\n"
+                 "       nimbravox-host editor <plugin.so> [--at X Y] [--block N]\n";
     return usage;
 }
 
@@ -65,9 +70,9 @@ int main (int argc, char** argv)
         return runRenderCommand (args, loadPlugin);
     }
 
-    const juce::String command = argc == 3 ? argv[1] : "";
+    const juce::String command = argc == 3 || (argc > 3 && juce::String (argv[1]) == "editor") ? argv[1] : "";
 
-    if (command != "info" && command != "state")
+    if (command != "info" && command != "state" && command != "editor")
         return printUsage();
 
     juce::ScopedJuceInitialiser_GUI juceGlobals;
@@ -80,6 +85,15 @@ int main (int argc, char** argv)
     {
         std::cerr << "error: " << (error.isEmpty() ? juce::String ("the plug-in could not be loaded") : error) << "\n";
         return failed;
+    }
+
+    if (command == "editor")
+    {
+        juce::StringArray options;
+        for (int i = 3; i < argc; ++i)
+            options.add (juce::String::fromUTF8 (argv[i]));
+
+        return runEditorSession (*plugin, options);
     }
 
     if (command == "state")
