@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 using nimbravox::test::RealtimeScope;
@@ -107,8 +109,10 @@ TEST (RealtimeGuard, CountsOnlyLocksHeldBySomeoneElse)
     }
 
     std::atomic<bool> held { false };
+    std::atomic<int> holderId { 0 };
     std::thread holder ([&] {
         std::lock_guard<std::mutex> lock (mutex);
+        holderId = (int) ::gettid();
         held = true;
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     });
@@ -125,5 +129,6 @@ TEST (RealtimeGuard, CountsOnlyLocksHeldBySomeoneElse)
     holder.join();
     EXPECT_EQ (seen.contendedLocks, 1);
     EXPECT_EQ (seen.contendedMutexes[0], static_cast<const void*> (mutex.native_handle()));
+    EXPECT_EQ (seen.contendedOwners[0], holderId.load());
 }
 } // namespace

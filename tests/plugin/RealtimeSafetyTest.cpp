@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -37,6 +39,14 @@ std::string nameOf (const LayoutCase& c)
 void PrintTo (const LayoutCase& c, std::ostream* out) { *out << nameOf (c); }
 
 std::string describe (const testing::TestParamInfo<LayoutCase>& info) { return nameOf (info.param); }
+
+std::set<int> threadIds()
+{
+    std::set<int> ids;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+        ids.insert (std::stoi (task.path().filename().string()));
+    return ids;
+}
 
 juce::AudioChannelSet channelsFor (int count)
 {
@@ -68,10 +78,22 @@ protected:
         ASSERT_TRUE (processor.setBusesLayout (layout));
         processor.hqEnabled = c.hq ? 1.0 : 0.0;
         processor.prepareToPlay (sampleRate, preparedLength);
+
+        // The threads the processor started are its convolvers' workers (JUCE cannot give them their
+        // 25-character name on Linux, where a thread name has at most 15).
+        for (int id : threadIds())
+            if (threadsBefore.count (id) == 0)
+                workerThreads.insert (id);
+        ASSERT_GE (workerThreads.size(), 4u);
     }
 
-    bool isConvolverHandOver (const void* mutex) const
+    /** A wait for a convolver's own worker: on the convolver's done event, or on a mutex that one of the
+        workers held, or on one let go at once. */
+    bool isConvolverHandOver (const void* mutex, int owner) const
     {
+        if (owner == 0 || workerThreads.count (owner) != 0)
+            return true;
+
         for (auto* set : { &processor.convolversLeft, &processor.convolversRight })
             for (const auto& convolver : *set)
             {
@@ -83,7 +105,9 @@ protected:
         return false;
     }
 
+    const std::set<int> threadsBefore = threadIds();
     NimbravoxAudioProcessor processor;
+    std::set<int> workerThreads;
 };
 
 TEST_P (RealtimeSafety, ProcessBlockNeverAllocatesNorWaitsForALock)
@@ -148,7 +172,7 @@ TEST_P (RealtimeSafety, ProcessBlockNeverAllocatesNorWaitsForALock)
 
             long waitsElsewhere = 0;
             for (int w = 0; w < juce::jmin<long> (processing.contendedLocks, processing.maxRecordedMutexes); ++w)
-                if (! isConvolverHandOver (processing.contendedMutexes[w]))
+                if (! isConvolverHandOver (processing.contendedMutexes[w], processing.contendedOwners[w]))
                     ++waitsElsewhere;
             if (processing.contendedLocks > processing.maxRecordedMutexes)
                 waitsElsewhere += processing.contendedLocks - processing.maxRecordedMutexes;

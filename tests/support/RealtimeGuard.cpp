@@ -262,7 +262,10 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
             return 0;
         auto& counts = state.counts;
         if (counts.contendedLocks < counts.maxRecordedMutexes)
+        {
             counts.contendedMutexes[counts.contendedLocks] = mutex;
+            counts.contendedOwners[counts.contendedLocks] = mutex->__data.__owner;  // glibc's holder field
+        }
         ++counts.contendedLocks;
     }
     return nextMutexLock() (mutex);

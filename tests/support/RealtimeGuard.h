@@ -20,6 +20,7 @@ struct RealtimeViolations
 
     static constexpr int maxRecordedMutexes = 8;
     const void* contendedMutexes[maxRecordedMutexes] {};  // the first few that were waited for
+    int contendedOwners[maxRecordedMutexes] {};           // their holders' thread ids (0: already gone)
 
     bool none() const noexcept { return allocations == 0 && deallocations == 0 && contendedLocks == 0; }
 };
