@@ -2,11 +2,11 @@
 # Runs every libFuzzer target (build-fuzz: clang, ASan + UBSan) for a fixed number of inputs from a
 # fixed seed, starting from the committed corpus; any finding fails the run and is left in
 # build-fuzz/fuzz-findings/. Fix it, then add the input to tests/fuzz/corpus/ (see tests/fuzz/README.md).
-#   FUZZ_RUNS  inputs per target (default 20000)
+#   FUZZ_RUNS  inputs per target (default 50000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-fuzz
-runs="${FUZZ_RUNS:-20000}"
+runs="${FUZZ_RUNS:-50000}"
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DNIMBRAVOX_SANITIZER=address -DNIMBRAVOX_FUZZ=ON -DNIMBRAVOX_TESTS=OFF -DNIMBRAVOX_BENCHMARKS=OFF
