@@ -11,9 +11,9 @@ cmake --build "$build" -j "${JOBS:-$(nproc)}"
 
 rm -rf "$results"
 mkdir -p "$results"
-for program in "$build"/bench/nimbravox_bench_*; do
-    [ -x "$program" ] || continue
-    name="$(basename "$program")"
+for source in bench/*.cpp; do
+    name="nimbravox_bench_$(basename "$source" .cpp)"
+    program="$build/bench/$name"
     echo "== $name"
     "$program" --benchmark_out="$results/$name.json" --benchmark_out_format=json
 done

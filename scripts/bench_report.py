@@ -87,27 +87,37 @@ def comparison_section(rows, conv_rows):
     return out
 
 
-def plugin_section(chain, comparison):
+def plugin_section(plugin, chain, comparison):
     out = ["## The plug-in's share of one core at 48 kHz", "",
-           "From the chain issue's `ChainBench` in the same run: the whole processor, stereo, every stage at "
-           "work, 60 s of noise offline; CPU of the process (audio thread plus the four convolver workers) "
-           "per second of audio, as a percentage of one core. HQ on runs both impulses and the pitch drift; "
-           "off, only the selected (hall) impulse.", "",
-           "| block | HQ on: core % | HQ off: core % | HQ off vs. zita, two hall channels | "
+           "The whole processor, stereo, default settings, steady noise in, paced at 8x real time like the "
+           "convolution table (`PluginBench`): CPU of the process (audio thread plus the four convolver "
+           "workers) per second of audio, as a percentage of one core. HQ on runs both impulses and the "
+           "pitch drift; off, only the selected (hall) impulse. The chain issue's `ChainBench` (every stage "
+           "at work, 60 s of noise flat out, caches warm) is given beside it.", "",
+           "| block | HQ on: core % | HQ on: audio thread % | HQ off: core % | HQ off: audio thread % | "
+           "ChainBench HQ on % | ChainBench HQ off % | HQ off vs. zita, two hall channels | "
            "HQ off vs. JUCE, two hall channels |",
-           "|---:|---:|---:|---:|---:|"]
+           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for block in (64, 256, 1024):
-        share = lambda hq: (chain.get(f"runChain/rate:48000/block:{block}/hq:{hq}/paced:0") or {}).get("cpu_ms_per_s")
-        hq_on, hq_off = share(1), share(0)
+        hq, plain = plugin.get(f"PluginCpu/{block}/hq"), plugin.get(f"PluginCpu/{block}/plain")
+        flat = lambda on: (chain.get(f"runChain/rate:48000/block:{block}/hq:{on}/paced:0") or {}).get("cpu_ms_per_s")
         zita = time_of(comparison.get(f"Convolution/hall/{block}/Zita"))
         juce_ = time_of(comparison.get(f"Convolution/hall/{block}/JuceNonUniform"))
-        pct = lambda ms: None if ms is None else ms / 10.0
-        out.append(f"| {block} | {fmt(pct(hq_on))} | {fmt(pct(hq_off))} | "
-                   f"{fmt(ratio(2 * zita if zita else None, hq_off))} | {fmt(ratio(2 * juce_ if juce_ else None, hq_off))} |")
+        pct = lambda r, k: fmt(r and r.get(k))
+        share = lambda ms: None if ms is None else ms / 10.0
+        out.append(f"| {block} | {pct(hq, 'coreSharePercent')} | {pct(hq, 'audioThreadPercent')} | "
+                   f"{pct(plain, 'coreSharePercent')} | {pct(plain, 'audioThreadPercent')} | "
+                   f"{fmt(share(flat(1)))} | {fmt(share(flat(0)))} | "
+                   f"{fmt(ratio(2 * zita if zita else None, time_of(plain)))} | "
+                   f"{fmt(ratio(2 * juce_ if juce_ else None, time_of(plain)))} |")
+    paced = [chain.get(f"runChain/rate:48000/block:256/hq:{on}/paced:1") for on in (1, 0)]
+    if all(paced):
+        out += ["", f"`ChainBench` paced at real time, block 256: HQ on {fmt(paced[0]['cpu_ms_per_s'] / 10)} %, "
+                f"HQ off {fmt(paced[1]['cpu_ms_per_s'] / 10)} % (the caches go cold between blocks, as in a host)."]
     out += ["", "The last two columns divide the cost of the bare convolution of two channels with the hall by "
-            "zita-convolver or JUCE (paced, from the table above) by the cost of our whole chain with HQ off, "
-            "which convolves the same two channels and adds the filters, the mix, the noise bed and the "
-            "limiter: above 1, our whole chain costs less than their convolution alone."]
+            "zita-convolver or JUCE (from the table above) by the cost of our whole chain with HQ off, which "
+            "convolves the same two channels and adds the filters, the mix, the noise bed and the limiter: "
+            "above 1, our whole chain costs less than their convolution alone."]
     return out
 
 
@@ -157,7 +167,7 @@ def main():
     named = {program: {key(n): r for n, r in summary(b).items()} for program, b in runs.items()}
     comparison = named.get("nimbravox_bench_ConvolutionComparisonBench", {})
     chain = named.get("nimbravox_bench_ChainBench", {})
-    denormal = named.get("nimbravox_bench_DenormalBench", {})
+    plugin = named.get("nimbravox_bench_PluginBench", {})
     conv = named.get("nimbravox_bench_ConvolverBench", {})
 
     try:
@@ -174,8 +184,8 @@ def main():
              "- Shared machines make the figures vary by some 10 %; the ratios within one table come from "
              "the same run and move together.", ""]
     lines += comparison_section(comparison, conv) + [""]
-    lines += plugin_section(chain, comparison) + [""]
-    lines += denormal_section(denormal) + [""]
+    lines += plugin_section(plugin, chain, comparison) + [""]
+    lines += denormal_section(plugin) + [""]
     lines += raw_section(runs) + [""]
     pathlib.Path(output).write_text("\n".join(lines))
 

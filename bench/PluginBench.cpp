@@ -1,7 +1,12 @@
-// The cost of a dying reverb tail: the whole processor (stereo, 48 kHz, block 256, HQ on) fed loud
-// noise, then silence with the noise bed off, so that nothing keeps the filters and the convolvers
-// away from denormal numbers; driven as a host would (PacedRun.h). Manual time: the loud part's CPU
-// (whole process) per second of audio; counters: each window of silence's cost as a multiple of it.
+// The whole processor (stereo, 48 kHz, default settings) driven as a host would (PacedRun.h), paced
+// like ConvolutionComparisonBench so that its figures compare with those directly (ChainBench runs
+// the chain flat out, with warm caches).
+//   PluginCpu/<block>/<hq|plain>   share of one core: CPU of the process (audio thread and the four
+//                                  convolver workers) per second of audio, as manual time in ms per s
+//   Denormals/AfterLoudInput       loud noise, then silence with the noise bed off, so that nothing
+//                                  keeps the filters and the convolvers away from denormal numbers;
+//                                  manual time: the loud part's cost; counters: each window of
+//                                  silence's cost as a multiple of it
 #include "bench/PacedRun.h"
 #include "plugin/NimbravoxAudioProcessor.h"
 
@@ -47,6 +52,22 @@ struct Rig
     std::uniform_real_distribution<float> noise { 0.0f, 1.0f };
 };
 
+void pluginCpu (benchmark::State& state, int blockSize, bool hq)
+{
+    Rig rig (blockSize, hq);
+    for (int i = 0; i < (int) (sampleRate / blockSize); ++i)  // past the start-up fade, the tails filled
+        rig.process (0.5f);
+
+    for (auto _ : state)
+    {
+        const auto cost = nimbravox::bench::runPaced (sampleRate, blockSize, 5.0, paceFactor, [&] (int) { rig.process (0.5f); });
+        state.SetIterationTime (cost.coreShare);
+        state.counters["coreSharePercent"] = 100.0 * cost.coreShare;
+        state.counters["audioThreadPercent"] = 100.0 * cost.audioThreadShare;
+        state.counters["blockMax"] = cost.blockMax;
+    }
+}
+
 void denormals (benchmark::State& state)
 {
     constexpr int blockSize = 256;
@@ -80,6 +101,13 @@ void denormals (benchmark::State& state)
 }
 
 const int registered = [] {
+    for (int blockSize : { 64, 256, 1024 })
+        for (bool hq : { true, false })
+        {
+            const auto name = "PluginCpu/" + std::to_string (blockSize) + (hq ? "/hq" : "/plain");
+            benchmark::RegisterBenchmark (name.c_str(), [blockSize, hq] (benchmark::State& s) { pluginCpu (s, blockSize, hq); })
+                ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3)->ReportAggregatesOnly (true);
+        }
     benchmark::RegisterBenchmark ("Denormals/AfterLoudInput", denormals)
         ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
     return 0;
