@@ -37,6 +37,11 @@ namespace
     // 20 significant digits and no trailing zeros ("0.5", "1", "0", and every digit of a float's value).
     juce::String numberText (double value)
     {
+        // Negative zero too is "0": the framework reads "-0" back as plain zero, so a state would not
+        // read back to the same text.
+        if (value == 0.0)
+            return "0";
+
         char text[48];
         const auto written = std::to_chars (text, text + sizeof (text), value, std::chars_format::general, 20);
         return juce::String (text, (size_t) (written.ptr - text));
@@ -156,11 +161,52 @@ namespace
         return settings;
     }
 
+    // The framework's decimal parser gathers the exponent in an int without a check, which ten significant
+    // exponent digits overflow. The number is then far beyond a float or far below one either way.
+    bool exponentOverflowsTheParser (const juce::String& numberText)
+    {
+        auto text = numberText.getCharPointer().findEndOfWhitespace();
+
+        if (*text == '-' || *text == '+')
+            ++text;
+
+        const auto mantissaStart = text;
+
+        while (text.isDigit())
+            ++text;
+
+        if (*text == '.')
+            for (++text; text.isDigit(); ++text) {}
+
+        if (text == mantissaStart || (*text != 'e' && *text != 'E'))
+            return false;
+
+        ++text;
+
+        if (*text == '-' || *text == '+')
+            ++text;
+
+        while (*text == '0')
+            ++text;
+
+        int numDigits = 0;
+
+        for (; text.isDigit(); ++text)
+            ++numDigits;
+
+        return numDigits >= 10;
+    }
+
     // Text that is no number reads as 0; so do "nan", "inf" and magnitudes beyond a float, which the
     // parser accepts but which would leave every ramp and filter state of the chain at nan or inf.
     float parameterValueFrom (const juce::XmlElement& settings, const juce::String& attributeName)
     {
-        const auto value = settings.getDoubleAttribute (attributeName);
+        const auto text = settings.getStringAttribute (attributeName);
+
+        if (exponentOverflowsTheParser (text))
+            return 0.0f;
+
+        const auto value = text.getDoubleValue();
 
         if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
             return 0.0f;

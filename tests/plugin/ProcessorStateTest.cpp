@@ -406,7 +406,8 @@ TEST_P (ParameterValueText, IsPassedOnAsRead)
 INSTANTIATE_TEST_SUITE_P (Texts, ParameterValueText, ::testing::Values (
     ValueCase { "0.75", 0.75f }, ValueCase { " 0.75", 0.75f }, ValueCase { "1.5", 1.5f }, ValueCase { "-0.25", -0.25f },
     ValueCase { "3e-2", 0.03f }, ValueCase { "0.3abc", 0.3f }, ValueCase { "abc", 0.0f }, ValueCase { "", 0.0f },
-    ValueCase { "nan", 0.0f }, ValueCase { "-inf", 0.0f }, ValueCase { "1e300", 0.0f }));
+    ValueCase { "nan", 0.0f }, ValueCase { "-inf", 0.0f }, ValueCase { "1e300", 0.0f }, ValueCase { "25e-1", 2.5f },
+    ValueCase { "1e3000000149011611938", 0.0f }, ValueCase { "1e-3000000149011611938", 0.0f }, ValueCase { "5e-000000001", 0.5f }));
 
 // Each builds a block that must change nothing.
 struct BadBlockCase { const char* what; std::function<juce::MemoryBlock()> make; };
