@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-CONCURRENCY_TESTS='Concurren|Thread|Worker|Stress|Realtime|HandOver|WhileAudio|^Convolver\.'
+# (EditorEndToEnd's fifty reopenings stay out: under TSan they outlast that test's own answer limit;
+# Vst2Stress.EditorOpensAndClosesRepeatedlyWhileAudioAndAutomationRun races the editor against audio.)
+CONCURRENCY_TESTS='Concurren|Thread|Worker|Stress|Realtime|HandOver|^Convolver\.'
 
 sanitizer="${1:?usage: $0 address|thread}"
 jobs="${JOBS:-$(nproc)}"
