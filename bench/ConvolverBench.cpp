@@ -165,7 +165,8 @@ BENCHMARK (zitaConvolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1 } })
 // One head stage alone (8192 impulse samples at partition B, one B-sample call per block), flat
 // out and cache-warm: the audio thread's cost per stage. The second argument shortens the impulse
 // (0: 8192): with 1024 samples the spectra fit the L1 cache, which tells the accumulation's own
-// cost from the cost of streaming the spectra in.
+// cost from the cost of streaming the spectra in. The last case is the long tail of the 166797
+// sample impulse (all but its first 2 x 8192 samples, at partition 8192): one worker job per call.
 void headStageAtBlock (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -185,7 +186,7 @@ void headStageAtBlock (benchmark::State& state)
 
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
-BENCHMARK (headStageAtBlock)->Args ({ 64, 0 })->Args ({ 256, 0 })->Args ({ 1024, 0 })->Args ({ 64, 1024 });
+BENCHMARK (headStageAtBlock)->Args ({ 64, 0 })->Args ({ 256, 0 })->Args ({ 1024, 0 })->Args ({ 64, 1024 })->Args ({ 8192, 150413 });
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "dsp/Convolver.h"
 
+#include <xmmintrin.h>
+
 namespace BrovantineVornic
 {
 
@@ -18,6 +20,12 @@ ConvolverBackgroundThread::~ConvolverBackgroundThread()
 
 void ConvolverBackgroundThread::run()
 {
+    // Flush denormals to zero (FTZ and DAZ), as the audio thread does: a fading input meets the
+    // impulse's quiet end in denormal products, each costing the job many times a normal one.
+    // The register is this thread's own, so it is set once and never restored.
+    constexpr unsigned int flushToZero = 0x8000, denormalsAreZero = 0x0040;
+    _mm_setcsr (_mm_getcsr() | flushToZero | denormalsAreZero);
+
     while (! threadShouldExit())
     {
         // The wake event is auto-reset: a notify() that comes before this wait is not lost.

@@ -71,16 +71,21 @@ void DoubleConvolver::process (const float* input, float* output, int numSamples
     if (! ready)
         return;
 
-    head.process (input, output, numSamples);
-
     if (! tailInput.enabled)
+    {
+        head.process (input, output, numSamples);
         return;
+    }
 
     const int H = headBlockSize, T = tailBlockSize;
 
     for (int done = 0; done < numSamples;)
     {
         const int chunk = std::min (numSamples - done, H - (tailInputFill % H));
+
+        // The head runs chunk by chunk, in the chunks it would cut itself (its block fill equals
+        // the period's fill modulo H), so that a block it completes is still its newest.
+        head.process (input + done, output + done, chunk);
 
         if (tailPrecalculated0.size > 0)
             for (int j = 0; j < chunk; ++j)
@@ -96,8 +101,11 @@ void DoubleConvolver::process (const float* input, float* output, int numSamples
 
         if (tailPrecalculated0.enabled && tailInputFill % H == 0)
         {
+            // The head has just transformed these same H samples and holds the older blocks' spectra
+            // too: the first tail works from the head's ring, and the pass over it also sums the
+            // head's older products for its next block.
             const int blockStart = tailInputFill - H;
-            tail0.process (tailInput.data + blockStart, tailOutput0.data + blockStart, H);
+            tail0.processBlockFrom (head, tailOutput0.data + blockStart);
 
             if (tailInputFill == T)
                 tailPrecalculated0.swap (tailOutput0);

@@ -31,15 +31,6 @@ void MultiModeFilter::setQ (const float& newQ) noexcept
     updateCoefficients();
 }
 
-void MultiModeFilter::setGain (const float& newGain) noexcept
-{
-    if (newGain != gain)
-    {
-        gain = newGain;
-        k = newGain;
-    }
-}
-
 void MultiModeFilter::setSampleRate (const float& newSampleRate) noexcept
 {
     if (newSampleRate == sampleRate)
@@ -59,41 +50,6 @@ void MultiModeFilter::updateCoefficients() noexcept
     g = (float) std::tan ((double) w) * (2.0f / T) * T * 0.5f;
     k = gain;
     r = 1.0f / (q * 2.0f);
-}
-
-float MultiModeFilter::tick (const float& input, const int& channel) noexcept
-{
-    if (cutoffRamp.countdown > 0)
-    {
-        cutoff = cutoffRamp.next();
-        updateCoefficients();
-    }
-
-    const float x = input;
-    const float twoR = r * 2.0f;
-    const float state1 = s1[channel];
-    const float state2 = s2[channel];
-
-    const float hp = ((x - (g + twoR) * state1) - state2) / ((g * twoR + 1.0f) + g * g);
-    const float bp = g * hp + state1;
-    const float lp = g * bp + state2;
-
-    s1[channel] = g * hp + bp;
-    s2[channel] = g * bp + lp;
-
-    switch (static_cast<Type> (type))
-    {
-        case Type::lowPass:          return lp;
-        case Type::bandPass:         return bp;
-        case Type::highPass:         return hp;
-        case Type::unitGainBandPass: return twoR * bp;
-        case Type::bandShelf:        return x + k * (twoR * bp);
-        case Type::notch:            return x - twoR * bp;
-        case Type::allPass:          return x - (r * 4.0f) * bp;
-        case Type::peak:             return lp - hp;
-    }
-
-    return 0.0f;
 }
 
 } // namespace BrovantineVornic

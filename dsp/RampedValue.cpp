@@ -6,37 +6,6 @@
 namespace BrovantineVornic
 {
 
-void RampedValue::setTarget (float newTarget) noexcept
-{
-    if (newTarget == target)
-        return;
-
-    target = newTarget;
-    countdown = stepsToTarget;
-
-    if (countdown > 0)
-        step = (newTarget - current) / (float) countdown;
-    else
-        current = newTarget;
-}
-
-float RampedValue::next() noexcept
-{
-    if (countdown > 0)
-    {
-        --countdown;
-        current = step + current;
-
-        if (current < 0.0f)
-            current = 0.0f;
-
-        return current;
-    }
-
-    current = target;
-    return target;
-}
-
 void RampedValue::reset (double sampleRate) noexcept
 {
     const double steps = std::floor (sampleRate * 0.01);

@@ -33,4 +33,36 @@ public:
     int stepsToTarget = 441;
 };
 
+// Inline: the chain calls both on every sample for every ramp.
+inline void RampedValue::setTarget (float newTarget) noexcept
+{
+    if (newTarget == target)
+        return;
+
+    target = newTarget;
+    countdown = stepsToTarget;
+
+    if (countdown > 0)
+        step = (newTarget - current) / (float) countdown;
+    else
+        current = newTarget;
+}
+
+inline float RampedValue::next() noexcept
+{
+    if (countdown > 0)
+    {
+        --countdown;
+        current = step + current;
+
+        if (current < 0.0f)
+            current = 0.0f;
+
+        return current;
+    }
+
+    current = target;
+    return target;
+}
+
 } // namespace BrovantineVornic

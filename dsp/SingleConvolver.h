@@ -40,6 +40,15 @@ public:
         may be the same array. Leaves the output untouched while not set up or with no partition. */
     void process (const float* input, float* output, int numSamples) noexcept;
 
+    /** process() of one whole block, for a convolver fed the very blocks that `source` is fed,
+        called right after `source` has completed the block (same block size, no more partitions
+        than `source`, no partial block in either). The block's spectrum and the older ones are read
+        from source's ring instead of being transformed and stored again, and in the same pass over
+        them source's sum of older products for its next block is formed, which source's next
+        process() then takes as it is. Both give exactly the output that process() would; this
+        convolver's own ring is left unused, so use one of the two ways for it, not both. */
+    void processBlockFrom (SingleConvolver& source, float* output) noexcept;
+
     /** Back to the empty state; frees everything. */
     void reset();
 
@@ -48,6 +57,9 @@ public:
     int getNumSegments() const noexcept { return segCount; }
 
 private:
+    /** Steps 4 to 8 of a chunk whose input spectrum is `newest`. */
+    void convolveNewest (const SplitComplexBuffer& newest, float* output, int chunk) noexcept;
+
     bool ready = false;
     int blockSize = 0;
     int segSize = 0;
@@ -59,10 +71,11 @@ private:
     juce::OwnedArray<SplitComplexBuffer> segments;     // input spectra, newest at `current`, older ones after it
     juce::OwnedArray<SplitComplexBuffer> segmentsIR;   // impulse partition spectra
     SplitComplexBuffer preMultiplied;   // the older blocks' products, valid for the rest of the block
+    bool preMultipliedAhead = false;    // preMultiplied already holds the sum for the block about to start
     SplitComplexBuffer conv;
     Buffer<float> fftBuffer;
     Buffer<float> overlap;
-    Buffer<float> inputBuffer;
+    Buffer<float> inputBuffer;   // 2B: the current block, zeros after inputFill and in the second half
     RealFft fft;
 };
 

@@ -5,20 +5,6 @@
 
 #include <cmath>
 
-double saturate (double u) noexcept
-{
-    const double a = std::abs (u);
-    const double q = u * u;
-    double p = ((q * 0.215166815390934) * a + 1.05622909486427) * q + (a + 1.0);
-    p = p * u;
-
-    // The curve's limit: inf / inf would give NaN, and a NaN would ring on in the reverb's state.
-    if (std::isinf (p))
-        return p > 0.0 ? 1.0 : -1.0;
-
-    return p / (std::abs (p) + 1.02718982441289);
-}
-
 void copyChannel (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& src)
 {
     dest.copyFrom (0, 0, src, 0, 0, dest.getNumSamples());

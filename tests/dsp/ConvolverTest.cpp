@@ -196,6 +196,29 @@ TEST (Convolver, OnceItsWorkerIsStoppedTheTailRunsOnTheCallingThread)
         ASSERT_NEAR (output[i], reference.expected[i], reference.tolerance) << "sample " << i;
 }
 
+// The long tail's first partition holds only a 1e-20 sample: with a 1e-20 input its products are
+// 1e-40, below the smallest normal float. The worker must flush them (as the audio thread does)
+// rather than grind through denormals; its period of output is then exact zeros.
+TEST (Convolver, TheWorkerFlushesDenormalProductsToZero)
+{
+    constexpr int head = 64, period = 512;
+    std::vector<float> impulse (3 * period + 11, 0.0f);
+    impulse[2 * period + 5] = 1.0e-20f;
+    impulse.back() = 1.0f;   // in the next partition, and it keeps the trim from cutting the rest
+
+    std::vector<float> input (4 * period, 0.0f);
+    input[0] = 1.0e-20f;
+
+    Convolver convolver;
+    ASSERT_TRUE (convolver.setup (head, period, impulse.data(), (int) impulse.size()));
+    ASSERT_TRUE (convolver.hasWorkerThread());
+    const auto output = renderInCalls ([&] (const float* in, float* out, int n) { convolver.process (in, out, n); },
+                                       input, { head });
+
+    for (int i = 2 * period; i < 3 * period; ++i)
+        ASSERT_EQ (output[(size_t) i], 0.0f) << "sample " << i;
+}
+
 TEST (Convolver, SizesAreRoundedUpToPowersOfTwo)
 {
     struct { int requested, rounded; } cases[] = { { 1, 1 }, { 2, 2 }, { 3, 4 }, { 5, 8 }, { 3000, 4096 },
