@@ -4,7 +4,7 @@ CONFIG ?= Release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build test demo bench install clean
+.PHONY: setup configure build test demo bench bench-report install clean
 
 setup:
 	bash scripts/setup.sh
@@ -29,6 +29,10 @@ demo: build
 
 bench: CMAKE_FLAGS += -DNIMBRAVOX_BENCHMARKS=ON
 bench: build
+
+# Runs every benchmark and rewrites bench/REPORT.md (takes a few minutes; best on an idle machine).
+bench-report: setup
+	BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/bench-report.sh
 
 install: build
 	cmake --install $(BUILD)

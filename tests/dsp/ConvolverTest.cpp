@@ -343,6 +343,9 @@ class GatedConvolver : public Convolver
 public:
     explicit GatedConvolver (JobGate& gateToUse) : gate (gateToUse) {}
 
+    // The worker may be inside runTailJob() below: stop it while this class and `gate` still exist.
+    ~GatedConvolver() override { stopTail(); }
+
 protected:
     void runTailJob() override
     {

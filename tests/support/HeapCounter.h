@@ -1,7 +1,8 @@
 #pragma once
 
-/** Counts the calling thread's heap allocations and frees (global new and delete, every form),
-    for tests that check a real-time path allocates nothing. Linked into every test program. */
+/** Counts the calling thread's heap allocations and frees (every form),
+    for tests that check a real-time path allocates nothing: operator new and the malloc family
+    (see RealtimeGuard.h). Linked into every test program. */
 class ScopedHeapCount
 {
 public:

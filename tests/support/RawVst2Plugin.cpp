@@ -75,9 +75,33 @@ bool RawVst2Plugin::open (int numInputs, int numOutputs, double sampleRate, int 
     return true;
 }
 
+void RawVst2Plugin::restart (double sampleRate, int blockSize)
+{
+    effect->dispatcher (effect, effMainsChangedOpcode, 0, 0, nullptr, 0.0f);
+    effect->dispatcher (effect, effSetSampleRateOpcode, 0, 0, nullptr, float (sampleRate));
+    effect->dispatcher (effect, effSetBlockSizeOpcode, 0, blockSize, nullptr, 0.0f);
+    effect->dispatcher (effect, effMainsChangedOpcode, 0, 1, nullptr, 0.0f);
+    switchedOn = true;
+}
+
 void RawVst2Plugin::setParameter (int index, float value)
 {
     effect->setParameter (effect, index, value);
+}
+
+float RawVst2Plugin::getParameter (int index)
+{
+    return effect->getParameter (effect, index);
+}
+
+int RawVst2Plugin::numParameters() const
+{
+    return effect->numParams;
+}
+
+std::intptr_t RawVst2Plugin::dispatch (int opcode, int index, std::intptr_t value, void* ptr, float opt)
+{
+    return effect->dispatcher (effect, opcode, index, value, ptr, opt);
 }
 
 RawVst2Plugin::Channels RawVst2Plugin::process (const Channels& inputs)

@@ -2,6 +2,7 @@
 // A VST2 plug-in driven through its raw entry point, the way a host does, with literal opcode numbers
 // (a wrong number in a shared header would hide itself otherwise). The library stays the caller's.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,16 @@ public:
         and switches it on. False when the effect refuses the arrangement. */
     bool open (int numInputs, int numOutputs, double sampleRate, int blockSize);
 
+    /** Switches the effect off, announces a new rate and block size and switches it on again, as a
+        host does when its audio settings change. */
+    void restart (double sampleRate, int blockSize);
+
     void setParameter (int index, float value);
+    float getParameter (int index);
+    int numParameters() const;
+
+    /** Any other opcode, by its number. */
+    std::intptr_t dispatch (int opcode, int index = 0, std::intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
 
     /** One processReplacing call; returns the numOutputs channels of the arrangement. */
     Channels process (const Channels& inputs);

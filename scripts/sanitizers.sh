@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds and runs the tests under a sanitizer, in its own build folder next to the normal one:
+#   scripts/sanitizers.sh address   ASan + UBSan, build-asan: every unit and integration test
+#   scripts/sanitizers.sh thread    TSan, build-tsan: the concurrency tests only
+# The concurrency tests are the ctest names that match CONCURRENCY_TESTS below: name a test that runs
+# threads against each other so that it matches (e.g. a suite "...Concurrency" or a case "...FromAnotherThread").
+# Any report fails the run. Nothing in the product's code is suppressed; tests/sanitizers/ holds the few
+# suppressions for libraries we only call (each one says why).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# (EditorEndToEnd's fifty reopenings stay out: under TSan they outlast that test's own answer limit;
+# Vst2Stress.EditorOpensAndClosesRepeatedlyWhileAudioAndAutomationRun races the editor against audio.)
+CONCURRENCY_TESTS='Concurren|Thread|Worker|Stress|Realtime|HandOver|^Convolver\.'
+
+sanitizer="${1:?usage: $0 address|thread}"
+jobs="${JOBS:-$(nproc)}"
+supp="$PWD/tests/sanitizers"
+
+case "$sanitizer" in
+    address) build=build-asan; select=() ;;
+    thread)  build=build-tsan; select=(-R "$CONCURRENCY_TESTS") ;;
+    *) echo "unknown sanitizer '$sanitizer' (address or thread)" >&2; exit 2 ;;
+esac
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRAVOX_SANITIZER="$sanitizer" \
+      -DNIMBRAVOX_TESTS=ON -DNIMBRAVOX_BENCHMARKS=OFF
+cmake --build "$build" -j "$jobs"
+
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4"
+
+run=(ctest --output-on-failure -j "$jobs" "${select[@]}")
+cd "$build"
+if [ -n "${DISPLAY:-}" ]; then
+    "${run[@]}"
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+fi
