@@ -51,7 +51,14 @@ void runChain (benchmark::State& state)
 
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
+
+        // The whole input is drawn before the clock starts: only the chain is timed.
         juce::Random random (1);
+        juce::AudioBuffer<float> input (2, numBlocks * blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+
         std::vector<double> blockTimes;
         blockTimes.reserve ((size_t) numBlocks);
         state.ResumeTiming();
@@ -61,8 +68,7 @@ void runChain (benchmark::State& state)
         for (int b = 0; b < numBlocks; ++b)
         {
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
-                    block.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+                block.copyFrom (c, 0, input, c, b * blockSize, blockSize);
 
             if (paced)
                 std::this_thread::sleep_until (due += std::chrono::nanoseconds ((long long) (blockSeconds * 1.0e9)));

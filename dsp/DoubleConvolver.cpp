@@ -66,14 +66,41 @@ bool DoubleConvolver::setup (int newHeadBlockSize, int newTailBlockSize, const f
     return true;
 }
 
+bool DoubleConvolver::canShareInputWith (const DoubleConvolver& twin, int numSamples) const noexcept
+{
+    return ready && twin.ready && head.isReady() && twin.head.isReady()
+        && head.getNumSegments() > 0 && twin.head.getNumSegments() > 0
+        && head.getBlockSize() == twin.head.getBlockSize()
+        && numSamples > 0 && numSamples <= head.getBlockSize() - head.getInputFill()
+        && (head.getInputFill() + numSamples) % head.getBlockSize() == twin.head.getInputFill();
+}
+
 void DoubleConvolver::process (const float* input, float* output, int numSamples) noexcept
+{
+    processWith (nullptr, input, output, numSamples);
+}
+
+void DoubleConvolver::processSharingInput (const DoubleConvolver& twin, const float* input, float* output, int numSamples) noexcept
+{
+    processWith (&twin.head, input, output, numSamples);
+}
+
+void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float* input, float* output, int numSamples) noexcept
 {
     if (! ready)
         return;
 
+    const auto runHead = [this, twinHead] (const float* in, float* out, int n)
+    {
+        if (twinHead != nullptr)
+            head.processSharingInput (*twinHead, in, out, n);
+        else
+            head.process (in, out, n);
+    };
+
     if (! tailInput.enabled)
     {
-        head.process (input, output, numSamples);
+        runHead (input, output, numSamples);
         return;
     }
 
@@ -85,7 +112,7 @@ void DoubleConvolver::process (const float* input, float* output, int numSamples
 
         // The head runs chunk by chunk, in the chunks it would cut itself (its block fill equals
         // the period's fill modulo H), so that a block it completes is still its newest.
-        head.process (input + done, output + done, chunk);
+        runHead (input + done, output + done, chunk);
 
         if (tailPrecalculated0.size > 0)
             for (int j = 0; j < chunk; ++j)

@@ -37,6 +37,18 @@ public:
         must not overlap. Does nothing while not set up. */
     void process (const float* input, float* output, int numSamples) noexcept;
 
+    /** Whether processSharingInput (twin, ..., numSamples) may follow twin's processing of a call
+        of numSamples: both set up with the same head block size, the call within one head block,
+        and twin now where this one will be after it. That their head blocks held the same samples
+        before the call is for the caller to know. */
+    bool canShareInputWith (const DoubleConvolver& twin, int numSamples) const noexcept;
+
+    /** process(), for a convolver fed the same stream as `twin`, called right after twin has
+        processed the same call (and canShareInputWith() is true): the head takes the twin's
+        transform of the input block instead of computing it again. The output is exactly
+        process()'s. */
+    void processSharingInput (const DoubleConvolver& twin, const float* input, float* output, int numSamples) noexcept;
+
     /** Waits for a pending long-tail job, then frees every stage and buffer so that setup() may
         be called again. `ready` is left as it is. */
     void reset();
@@ -44,6 +56,8 @@ public:
     int getIrLength() const noexcept { return irLength; }
     int getHeadBlockSize() const noexcept { return headBlockSize; }
     int getTailBlockSize() const noexcept { return tailBlockSize; }
+    /** Samples gathered in the head's current block. */
+    int getHeadInputFill() const noexcept { return head.getInputFill(); }
 
     /** The smallest power of two >= value (value >= 1). */
     static int nextPowerOfTwo (int value) noexcept;
@@ -63,6 +77,9 @@ protected:
     void computeTail() noexcept;
 
 private:
+    /** process(), the head taking its input spectra from twinHead's when it is not null. */
+    void processWith (const SingleConvolver* twinHead, const float* input, float* output, int numSamples) noexcept;
+
     int irLength = 0;
     int headBlockSize = 0;
     int tailBlockSize = 0;

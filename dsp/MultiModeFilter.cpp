@@ -50,6 +50,9 @@ void MultiModeFilter::updateCoefficients() noexcept
     g = (float) std::tan ((double) w) * (2.0f / T) * T * 0.5f;
     k = gain;
     r = 1.0f / (q * 2.0f);
+    twoR = r * 2.0f;
+    gPlusTwoR = g + twoR;
+    denominator = (g * twoR + 1.0f) + g * g;
 }
 
 } // namespace BrovantineVornic

@@ -62,6 +62,11 @@ public:
 
 private:
     void updateCoefficients() noexcept;
+
+    // Formed from g and r wherever those change, so that a tick does not repeat them.
+    float twoR = 2.0f;
+    float gPlusTwoR = 3.0f;
+    float denominator = 4.0f;   // (g * 2r + 1) + g * g
 };
 
 // Inline: the chain runs four ticks and two gain changes per sample.
@@ -83,11 +88,10 @@ inline float MultiModeFilter::tick (const float& input, const int& channel) noex
     }
 
     const float x = input;
-    const float twoR = r * 2.0f;
     const float state1 = s1[channel];
     const float state2 = s2[channel];
 
-    const float hp = ((x - (g + twoR) * state1) - state2) / ((g * twoR + 1.0f) + g * g);
+    const float hp = ((x - gPlusTwoR * state1) - state2) / denominator;
     const float bp = g * hp + state1;
     const float lp = g * bp + state2;
 

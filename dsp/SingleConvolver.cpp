@@ -198,6 +198,26 @@ void SingleConvolver::process (const float* input, float* output, int numSamples
     }
 }
 
+void SingleConvolver::processSharingInput (const SingleConvolver& twin, const float* input, float* output, int numSamples) noexcept
+{
+    if (! ready || segCount == 0 || numSamples <= 0)
+        return;
+
+    jassert (twin.ready && twin.segCount > 0 && twin.blockSize == blockSize && numSamples <= blockSize - inputFill
+             && (twin.inputFill == 0 ? blockSize : twin.inputFill) == inputFill + numSamples);
+
+    std::copy (input, input + numSamples, inputBuffer.data + inputFill);
+
+    // A twin that has just completed its block has already stepped its ring past it.
+    const int twinSlot = twin.inputFill == 0 ? (twin.current + 1 == twin.segCount ? 0 : twin.current + 1) : twin.current;
+    const auto& spectrum = *twin.segments.getUnchecked (twinSlot);
+    auto& newest = *segments.getUnchecked (current);
+    std::copy (spectrum.re.data, spectrum.re.data + complexSize, newest.re.data);
+    std::copy (spectrum.im.data, spectrum.im.data + complexSize, newest.im.data);
+
+    convolveNewest (newest, output, numSamples);
+}
+
 void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output) noexcept
 {
     if (! ready || segCount == 0 || ! source.ready || source.segCount == 0)

@@ -49,6 +49,15 @@ public:
         convolver's own ring is left unused, so use one of the two ways for it, not both. */
     void processBlockFrom (SingleConvolver& source, float* output) noexcept;
 
+    /** process() of a call that stays within one block, for a convolver of the same block size
+        whose `twin` has just processed the very same call, with its current block holding the
+        same samples as this one's: the newest block's spectrum is taken from the twin instead of
+        being transformed again (the same transform of the same samples, so the output is exactly
+        process()'s). */
+    void processSharingInput (const SingleConvolver& twin, const float* input, float* output, int numSamples) noexcept;
+
+    int getInputFill() const noexcept { return inputFill; }
+
     /** Back to the empty state; frees everything. */
     void reset();
 

@@ -106,6 +106,7 @@ public:
 
     std::unique_ptr<BrovantineVornic::Convolver> convolversLeft[numImpulseSlots];
     std::unique_ptr<BrovantineVornic::Convolver> convolversRight[numImpulseSlots];
+    bool convolverSlotsInStep = false;   // audio thread: both slots' current head blocks hold the same samples
 
     juce::AudioBuffer<float> impulseBuffers[numImpulseSlots];     // as read: mono, 44.1 kHz
     juce::AudioBuffer<float> resampledImpulses[numImpulseSlots];  // at currentSampleRate, scaled by 0.98

@@ -229,6 +229,20 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
         const bool hq = hqEnabled.load (std::memory_order_relaxed) != 0.0;
         const int selected = juce::jlimit (0, numImpulseSlots - 1, selectedImpulse.load (std::memory_order_relaxed));
 
+        const auto slotReady = [this] (int slot) { return convolversLeft[slot]->ready && convolversRight[slot]->ready; };
+        const auto headsAtBlockStart = [this]
+        {
+            for (auto* convolvers : { convolversLeft, convolversRight })
+                if (convolvers[0]->getHeadInputFill() != 0 || convolvers[1]->getHeadInputFill() != 0)
+                    return false;
+            return true;
+        };
+
+        // Both slots' heads cut the same input into the same blocks while they run together: the
+        // second then takes the first one's transform of each block instead of repeating it.
+        const bool bothSlotsRun = hq && slotReady (0) && slotReady (1);
+        const bool slotsInStep = bothSlotsRun && (convolverSlotsInStep || headsAtBlockStart());
+
         for (int slot = 0; slot < numImpulseSlots; ++slot)
         {
             if (! hq && slot != selected)
@@ -237,12 +251,25 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
             auto& wet = wetBuffers[slot];
             wet.clear();
 
-            if (convolversLeft[slot]->ready && convolversRight[slot]->ready)
+            if (! slotReady (slot))
+                continue;
+
+            const float* const inputs[2] = { left, right };
+
+            for (int channel = 0; channel < 2; ++channel)
             {
-                convolversLeft[slot]->process (left, wet.getWritePointer (0), n);
-                convolversRight[slot]->process (right, wet.getWritePointer (1), n);
+                auto* convolvers = channel == 0 ? convolversLeft : convolversRight;
+                auto& convolver = *convolvers[slot];
+                float* const output = wet.getWritePointer (channel);
+
+                if (slot == 1 && slotsInStep && convolver.canShareInputWith (*convolvers[0], n))
+                    convolver.processSharingInput (*convolvers[0], inputs[channel], output, n);
+                else
+                    convolver.process (inputs[channel], output, n);
             }
         }
+
+        convolverSlotsInStep = bothSlotsRun && (slotsInStep || headsAtBlockStart());
 
         float* const wetLeft = wetBuffers[selected].getWritePointer (0);
         float* const wetRight = wetBuffers[selected].getWritePointer (1);

@@ -413,4 +413,61 @@ TEST (Convolver, DestroyingItWhileIdleEndsTheWorker)
         handOverOneJob (convolver);
     }
 }
+
+// Two convolvers fed one stream, the second taking the first one's input transforms whenever the two
+// heads are in step, as the processor runs its two impulse slots: the output must be exactly that of
+// a convolver that transforms its input itself, also around a stretch in which only the first runs.
+TEST (DoubleConvolver, SharingTheTwinsInputTransformGivesExactlyItsOwnOutput)
+{
+    constexpr int H = 64, T = 256;
+    const auto impulseA = decayingImpulse (3 * T + 100, 11);
+    const auto impulseB = decayingImpulse (2 * T + 300, 12);
+    DoubleConvolver twin, sharing, plain;
+    twin.setup (H, T, impulseA.data(), (int) impulseA.size());
+    sharing.setup (H, T, impulseB.data(), (int) impulseB.size());
+    plain.setup (H, T, impulseB.data(), (int) impulseB.size());
+
+    struct Call { int length; bool bothRun; };
+    const Call calls[] = { { 64, true }, { 64, true }, { 30, true }, { 34, true }, { 100, true }, { 28, true },
+                           { 50, false }, { 14, false }, { 64, false }, { 64, true }, { 14, true }, { 64, true }, { 64, true },
+                           { 40, false }, { 24, false }, { 50, true }, { 64, true }, { 64, true }, { 1, true }, { 63, true } };
+    const auto input = seededNoise (6 * 960, 13);
+    std::vector<float> twinOut (input.size()), sharingOut (input.size()), plainOut (input.size());
+    bool inStep = false;
+    int shared = 0, position = 0;
+
+    for (int round = 0; round < 6; ++round)
+    {
+        for (const auto& call : calls)
+        {
+            const float* in = input.data() + position;
+            const auto atBlockStart = [&] { return twin.getHeadInputFill() == 0 && sharing.getHeadInputFill() == 0; };
+            inStep = call.bothRun && (inStep || atBlockStart());
+            twin.process (in, twinOut.data() + position, call.length);
+
+            if (call.bothRun)
+            {
+                plain.process (in, plainOut.data() + position, call.length);
+
+                if (inStep && sharing.canShareInputWith (twin, call.length))
+                {
+                    sharing.processSharingInput (twin, in, sharingOut.data() + position, call.length);
+                    ++shared;
+                }
+                else
+                {
+                    sharing.process (in, sharingOut.data() + position, call.length);
+                }
+            }
+
+            inStep = call.bothRun && (inStep || atBlockStart());
+            position += call.length;
+        }
+    }
+
+    EXPECT_GT (shared, 20);
+
+    for (size_t i = 0; i < sharingOut.size(); ++i)
+        ASSERT_EQ (sharingOut[i], plainOut[i]) << "sample " << i;
+}
 } // namespace
