@@ -1,6 +1,7 @@
 // Reference signals and the direct convolution sum for the convolver tests.
 #pragma once
 
+#include "support/SeededNoise.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -9,18 +10,6 @@
 
 namespace ConvolutionReference
 {
-inline std::vector<float> seededNoise (int numSamples, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::vector<float> samples ((size_t) std::max (numSamples, 0));
-
-    for (auto& sample : samples)
-        sample = distribution (generator);
-
-    return samples;
-}
-
 /** Noise under an exponential decay, ending in a sample well above the trim threshold. */
 inline std::vector<float> decayingImpulse (int length, unsigned seed)
 {

@@ -1,5 +1,6 @@
 #include "dsp/MultiModeFilter.h"
 
+#include "support/SeededNoise.h"
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -49,18 +50,6 @@ namespace
         }
 
         return 2.0 * std::sqrt (sinSum * sinSum + cosSum * cosSum) / measure;
-    }
-
-    std::vector<float> seededNoise (int numSamples, unsigned seed)
-    {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
-        std::vector<float> noise ((size_t) numSamples);
-
-        for (auto& s : noise)
-            s = sample (random);
-
-        return noise;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "dsp/RealFft.h"
 
+#include "support/SeededNoise.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,18 +11,6 @@
 namespace
 {
 using BrovantineVornic::RealFft;
-
-std::vector<float> seededNoise (int numSamples, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::vector<float> samples ((size_t) numSamples);
-
-    for (auto& sample : samples)
-        sample = distribution (generator);
-
-    return samples;
-}
 
 /** Bins 0 .. N/2 of the DFT with the negative exponent, summed directly in long double. */
 std::vector<std::complex<long double>> dftSum (const std::vector<float>& samples)

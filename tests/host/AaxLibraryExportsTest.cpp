@@ -6,6 +6,7 @@
 #include "support/AaxRecordingCollection.h"
 #include "support/RawVst2Plugin.h"
 
+#include "support/SeededNoise.h"
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -111,16 +112,6 @@ namespace
         std::unique_ptr<AcfExports> acf;
     };
 
-    std::vector<float> seededNoise (size_t numSamples, unsigned seed)
-    {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
-        std::vector<float> samples (numSamples);
-        for (auto& sample : samples)
-            sample = distribution (generator);
-        return samples;
-    }
-
     // Settings away from the defaults, so that every stage of the chain is heard: index = parameter index.
     const float settings[] = { 0.7f, 0.3f, 0.6f, 0.0f, 0.4f, 1.0f, 0.6f, 0.45f, 0.0f };
     constexpr double sampleRate = 44100.0;
@@ -208,7 +199,7 @@ TEST_P (AaxInstanceAgainstVst2, SameInputAndSettingsGiveTheSameSamples)
     {
         AaxFakeInstanceHost::Channels input;
         for (int channel = 0; channel < numInputs; ++channel)
-            input.push_back (seededNoise (blockSize, unsigned (100 * block + channel)));
+            input.push_back (seededNoise (blockSize, unsigned (100 * block + channel), 0.5f));
 
         const auto expected = vst2.process (input);
         const auto actual = aax.process (input);
