@@ -13,5 +13,4 @@ juce_add_binary_data(nimbravox_audio_data
         ${CMAKE_CURRENT_SOURCE_DIR}/resources/audio/Click3.wav
         ${CMAKE_CURRENT_SOURCE_DIR}/resources/audio/Click4.wav
         ${CMAKE_CURRENT_SOURCE_DIR}/resources/audio/Click5.wav)
-set_target_properties(nimbravox_audio_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(nimbravox_core PUBLIC nimbravox_audio_data)

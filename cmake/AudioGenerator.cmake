@@ -2,7 +2,8 @@
 # `cmake --build build --target nimbravox_generate_audio` writes it again (the same bytes: fixed seeds).
 file(GLOB NIMBRAVOX_AUDIO_GENERATOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/audio/*.cpp)
 add_executable(nimbravox_audio_generator ${NIMBRAVOX_AUDIO_GENERATOR_SOURCES})
-target_compile_options(nimbravox_audio_generator PRIVATE -Wall -Wextra)
+# Plain C++, but held to the same warnings as the rest.
+target_link_libraries(nimbravox_audio_generator PRIVATE juce::juce_recommended_warning_flags)
 
 add_custom_target(nimbravox_generate_audio
     COMMAND nimbravox_audio_generator ${CMAKE_CURRENT_SOURCE_DIR}/resources/audio

@@ -9,5 +9,4 @@ juce_add_binary_data(nimbravox_image_data
     HEADER_NAME NimbravoxImages.h
     NAMESPACE NimbravoxImages
     SOURCES ${NIMBRAVOX_IMAGE_FILES})
-set_target_properties(nimbravox_image_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(nimbravox_core PUBLIC nimbravox_image_data)

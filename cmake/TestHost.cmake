@@ -3,5 +3,4 @@
 file(GLOB NIMBRAVOX_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/host/*.cpp)
 add_executable(nimbravox-host ${NIMBRAVOX_HOST_SOURCES})
 target_link_libraries(nimbravox-host PRIVATE nimbravox_core)
-target_compile_options(nimbravox-host PRIVATE -Wall -Wextra)
 

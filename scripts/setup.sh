@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     juce-modules-source fst-dev libstk-dev
-    libflac-dev libvorbis-dev libogg-dev libxcursor-dev libfontconfig1-dev
+    libxcursor-dev libfontconfig1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick fonts-liberation
     libfftw3-dev libzita-convolver-dev python3
