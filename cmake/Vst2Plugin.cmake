@@ -22,7 +22,8 @@ juce_add_plugin(nimbravox_plugin
 target_link_libraries(nimbravox_plugin PRIVATE nimbravox_core)
 target_link_libraries(nimbravox_plugin_VST PRIVATE nimbravox_core)
 target_compile_options(nimbravox_plugin_VST PRIVATE -Wno-cpp)  # FST's notes to itself
-# JUCE 7 would give the effect version in hex (0x10000); the plug-in has always reported 100.
+# JUCE 7 gives the effect version in hex (0x10000) but the vendor version in decimal digits (100):
+# give both as 100, so that hosts see one version number for the plug-in.
 target_compile_definitions(nimbravox_plugin_VST PRIVATE JucePlugin_VSTChunkStructureVersion=${NIMBRAVOX_VST2_VERSION})
 set_target_properties(nimbravox_plugin_VST PROPERTIES PREFIX "")  # Nimbravox.so, as hosts list it
 

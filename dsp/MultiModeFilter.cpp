@@ -42,7 +42,8 @@ void MultiModeFilter::setSampleRate (const float& newSampleRate) noexcept
     updateCoefficients();
 }
 
-// Mixed float/double steps on purpose: the output must match the reference chain sample by sample.
+// Mixed float/double steps on purpose: each rounding is part of the filter's output, which stays the
+// same sample for sample; do not move these to one precision.
 void MultiModeFilter::updateCoefficients() noexcept
 {
     const float T = 1.0f / sampleRate;

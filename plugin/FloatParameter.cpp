@@ -46,7 +46,8 @@ juce::String decibelText (float v)
     if (text.contains ("-100"))
         text = "-inf ";
 
-    // The volume texts never read -6.1 dB: those steps show -6.0, as they always have.
+    // The volume texts never read -6.1 dB: the two steps that round to it lie next to half gain and
+    // show -6.0 with it, so the half-gain mark has one text.
     if (text.equalsIgnoreCase ("-6.1"))
         text = "-6.0";
 

@@ -215,7 +215,8 @@ namespace
     }
 
     // Caller holds the callback lock. A parameter is read only from its own position, never searched
-    // for by name: that is how stored files have always been read.
+    // for by name: the writer puts the parameters first, in index order, so a file written otherwise
+    // (edited by hand, attributes moved) sets nothing from an attribute out of its place.
     void applyParameterAttributes (juce::AudioProcessor& processor, const juce::XmlElement& settings)
     {
         const auto& parameters = processor.getParameters();

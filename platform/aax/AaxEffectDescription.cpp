@@ -44,7 +44,8 @@ namespace
                          AAX_IInstanceFactory& instanceFactory)
     {
         // Built only to be asked, then deleted: its constructor's side effects (worker threads, the preset
-        // folder, the default preset) happen on every scan, as hosts of this plug-in have always seen.
+        // folder, the default preset) happen on every scan. Asking the real processor keeps the names
+        // and layouts described from ever differing from what an instance accepts.
         const auto processor = createProcessor (processorFactory);
 
         juce::StringArray names (processor->getAlternateDisplayNames());
