@@ -9,8 +9,9 @@ CMAKE_FLAGS ?=
 setup:
 	bash scripts/setup.sh
 
+# The configurations are presets in CMakePresets.json; BUILD and CONFIG override the release one's.
 configure: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) $(CMAKE_FLAGS)
+	cmake --preset release -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,8 +28,10 @@ demo: build
 	$(BUILD)/nimbravox-host render $(BUILD)/nimbravox_plugin_artefacts/$(CONFIG)/VST/Nimbravox.so --out $(DEMO_WAV)
 	@echo "The demo, dry phrase then the reverb's tail: $(abspath $(DEMO_WAV))"
 
-bench: CMAKE_FLAGS += -DNIMBRAVOX_BENCHMARKS=ON
-bench: build
+# Builds the benchmarks (and the rest of the release build) without running them.
+bench: setup
+	cmake --preset bench -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 
 # Runs every benchmark and rewrites bench/REPORT.md (takes a few minutes; best on an idle machine).
 bench-report: setup

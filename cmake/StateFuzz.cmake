@@ -1,7 +1,5 @@
 # The state and preset readers under libFuzzer. The normal build replays the committed corpus as a test;
-# real fuzzing is opt-in, with clang (see tests/fuzz/README.md):
-#   cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-#         -DNIMBRAVOX_SANITIZER=address -DNIMBRAVOX_FUZZ=ON
+# real fuzzing is opt-in, with clang: `cmake --preset fuzz` (see tests/fuzz/README.md).
 option(NIMBRAVOX_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 set(NIMBRAVOX_FUZZ_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz)
 

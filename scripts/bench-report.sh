@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build="${BUILD:-build}"
 results="$build/bench-results"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNIMBRAVOX_BENCHMARKS=ON
+cmake --preset bench -B "$build"
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
 
 rm -rf "$results"

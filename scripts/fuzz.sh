@@ -8,8 +8,7 @@ cd "$(dirname "$0")/.."
 build=build-fuzz
 runs="${FUZZ_RUNS:-50000}"
 
-cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DNIMBRAVOX_SANITIZER=address -DNIMBRAVOX_FUZZ=ON -DNIMBRAVOX_TESTS=OFF -DNIMBRAVOX_BENCHMARKS=OFF
+cmake --preset fuzz   # binaryDir build-fuzz
 targets=$(cmake --build "$build" --target help | grep -o 'nimbravox_fuzz_[A-Za-z0-9_]*' | grep -v '_replay$' | sort -u)
 [ -n "$targets" ] || { echo "no fuzz targets" >&2; exit 1; }
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target $targets

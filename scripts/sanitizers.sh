@@ -18,14 +18,14 @@ jobs="${JOBS:-$(nproc)}"
 supp="$PWD/tests/sanitizers"
 
 case "$sanitizer" in
-    address) build=build-asan; select=() ;;
-    thread)  build=build-tsan; select=(-R "$CONCURRENCY_TESTS") ;;
+    address) preset=asan; select=() ;;
+    thread)  preset=tsan; select=(-R "$CONCURRENCY_TESTS") ;;
     *) echo "unknown sanitizer '$sanitizer' (address or thread)" >&2; exit 2 ;;
 esac
+build="build-$preset"   # the preset's binaryDir (CMakePresets.json)
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRAVOX_SANITIZER="$sanitizer" \
-      -DNIMBRAVOX_TESTS=ON -DNIMBRAVOX_BENCHMARKS=OFF
-cmake --build "$build" -j "$jobs"
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j "$jobs"
 
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
