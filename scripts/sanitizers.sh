@@ -2,27 +2,22 @@
 # Builds and runs the tests under a sanitizer, in its own build folder next to the normal one:
 #   scripts/sanitizers.sh address   ASan + UBSan, build-asan: every unit and integration test
 #   scripts/sanitizers.sh thread    TSan, build-tsan: the concurrency tests only
-# The concurrency tests are the ctest names that match CONCURRENCY_TESTS below: name a test that runs
-# threads against each other so that it matches (e.g. a suite "...Concurrency" or a case "...FromAnotherThread").
+# The concurrency tests are those with the CTest label `concurrency`: tests/CMakeLists.txt gives it to
+# the tests of each program that run threads against each other (add a new one to its patterns there).
 # Any report fails the run. Nothing in the product's code is suppressed; tests/sanitizers/ holds the few
 # suppressions for libraries we only call (each one says why).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-# (EditorEndToEnd's fifty reopenings stay out: under TSan they outlast that test's own answer limit;
-# Vst2Stress.EditorOpensAndClosesRepeatedlyWhileAudioAndAutomationRun races the editor against audio.)
-CONCURRENCY_TESTS='Concurren|Thread|Worker|Stress|Realtime|HandOver|^Convolver\.'
 
 sanitizer="${1:?usage: $0 address|thread}"
 jobs="${JOBS:-$(nproc)}"
 supp="$PWD/tests/sanitizers"
 
 case "$sanitizer" in
-    address) preset=asan; select=() ;;
-    thread)  preset=tsan; select=(-R "$CONCURRENCY_TESTS") ;;
+    address) preset=asan ;;
+    thread)  preset=tsan ;;   # its test preset selects the label
     *) echo "unknown sanitizer '$sanitizer' (address or thread)" >&2; exit 2 ;;
 esac
-build="build-$preset"   # the preset's binaryDir (CMakePresets.json)
 
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$jobs"
@@ -32,8 +27,7 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4"
 
-run=(ctest --output-on-failure -j "$jobs" "${select[@]}")
-cd "$build"
+run=(ctest --preset "$preset" -j "$jobs")
 if [ -n "${DISPLAY:-}" ]; then
     "${run[@]}"
 else
