@@ -10,6 +10,7 @@
 // wait there for a worker; the "paced" runs hand the blocks over in real time, as a host does, and show
 // the audio thread's share when the workers have the time a real host gives them.
 #include "plugin/NimbravoxAudioProcessor.h"
+#include "tests/support/PrivateHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,14 +105,11 @@ BENCHMARK (runChain)
 int main (int argc, char** argv)
 {
     // The processor looks for its default preset under the Documents folder: keep the real one out.
-    char homeTemplate[] = "/tmp/nimbravox-bench-home-XXXXXX";
-    if (const char* home = ::mkdtemp (homeTemplate))
-        ::setenv ("HOME", home, 1);
+    const nimbravox::test::PrivateHome home ("bench");
 
     juce::ScopedJuceInitialiser_GUI juceGlobals;
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    juce::File (juce::String (homeTemplate)).deleteRecursively();
     return 0;
 }

@@ -9,6 +9,7 @@
 //                                  silence's cost as a multiple of it
 #include "bench/PacedRun.h"
 #include "plugin/NimbravoxAudioProcessor.h"
+#include "tests/support/PrivateHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -117,10 +118,7 @@ const int registered = [] {
 int main (int argc, char** argv)
 {
     // The processor looks for its default preset under the user's Documents: never the real one.
-    char home[] = "/tmp/nimbravox-bench-home-XXXXXX";
-    if (::mkdtemp (home) != nullptr)
-        ::setenv ("HOME", home, 1);
-    ::unsetenv ("XDG_DOCUMENTS_DIR");
+    const nimbravox::test::PrivateHome home ("bench");
 
     int result = 0;
     {
@@ -132,6 +130,5 @@ int main (int argc, char** argv)
             benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    juce::File (std::string (home)).deleteRecursively();
     return result;
 }

@@ -2,6 +2,7 @@
 // a host state block; odd, the rest is the content of a preset file. Whatever was read, the processor
 // must not crash, must not stay suspended, and its own state must read back to the very same bytes.
 #include "plugin/NimbravoxAudioProcessor.h"
+#include "tests/support/PrivateHome.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 namespace
 {
-    juce::File fuzzHome;
+    // Made before the shared processor, so that it outlives it.
+    std::unique_ptr<nimbravox::test::PrivateHome> fuzzHome;
 
     NimbravoxAudioProcessor& sharedProcessor()
     {
@@ -35,15 +37,7 @@ namespace
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The constructor creates the preset folder: never in the real home.
-    char homeTemplate[] = "/tmp/nimbravox-fuzz-home-XXXXXX";
-
-    if (const char* home = ::mkdtemp (homeTemplate))
-    {
-        ::setenv ("HOME", home, 1);
-        ::unsetenv ("XDG_DOCUMENTS_DIR");
-        fuzzHome = juce::File (std::string (home));
-        std::atexit ([] { fuzzHome.deleteRecursively(); });
-    }
+    fuzzHome = std::make_unique<nimbravox::test::PrivateHome> ("fuzz");
 
     return 0;
 }
@@ -66,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
     else
     {
-        const auto presetFile = fuzzHome.getChildFile ("input.qzv");
+        const auto presetFile = juce::File (fuzzHome->path()).getChildFile ("input.qzv");
         check (presetFile.replaceWithData (body, bodySize), "cannot write the preset file");
         processor.loadPresetFile (presetFile.getFullPathName());
         check (! processor.isSuspended(), "processing stays suspended after a preset load");

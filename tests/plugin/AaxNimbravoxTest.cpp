@@ -6,6 +6,8 @@
 #include "plugin/NimbravoxAudioProcessor.h"
 #include "support/AaxFakeInstanceHost.h"
 #include "support/AaxRecordingCollection.h"
+#include "support/PrivateHome.h"
+#include "support/ProcessThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -14,41 +16,15 @@
 
 namespace
 {
-    /** Threads of this process. (The workers' names are longer than Linux keeps, so they go unnamed.) */
-    int countThreads()
+    using nimbravox::test::PrivateHome;
+    using nimbravox::test::threadCount;
+    using nimbravox::test::threadCountOnceItIs;
+
+    /** Where the processor makes its preset folder when HOME is `home`. */
+    juce::File presetFolderIn (const PrivateHome& home)
     {
-        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+        return juce::File (home.path()).getChildFile ("Documents/Brovantine/Presets/Nimbravox");
     }
-
-    /** A stopped thread leaves the process's task list a moment after it has signalled its end. */
-    int countThreadsOnceSettled (int expected)
-    {
-        for (int attempt = 0; attempt < 200 && countThreads() != expected; ++attempt)
-            juce::Thread::sleep (5);
-        return countThreads();
-    }
-
-    /** A HOME of its own for one test, so that the preset folder's appearance can be seen. */
-    class FreshHome
-    {
-    public:
-        FreshHome()
-        {
-            previous = std::getenv ("HOME");
-            ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~FreshHome() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
-
-        juce::File presetFolder() const
-        {
-            return folder.getFile().getChildFile ("Documents/Brovantine/Presets/Nimbravox");
-        }
-
-    private:
-        juce::TemporaryFile folder { "", juce::TemporaryFile::useHiddenFile };
-        juce::String previous;
-    };
 
     int32_t stemIndex (AAX_EStemFormat format) { return format == AAX_EStemFormat::mono ? 1 : 2; }
 
@@ -105,21 +81,21 @@ TEST (AaxNimbravoxDescription, EveryFieldIsTheProducts)
 
 TEST (AaxNimbravoxDescription, ACollectionWithoutDescriptorsGetsTheNullObjectErrorAndNoProcessorRuns)
 {
-    const FreshHome home;
+    const PrivateHome home ("aax");
     AaxRecordingCollection collection;
     collection.offersDescriptors = false;
 
     EXPECT_EQ (GetEffectDescriptions (&collection), -20004);
     EXPECT_TRUE (collection.addedEffects.empty());
     EXPECT_TRUE (collection.packageNames.empty());
-    EXPECT_FALSE (home.presetFolder().exists());
+    EXPECT_FALSE (presetFolderIn (home).exists());
 }
 
 TEST (AaxNimbravoxDescription, TheTemporaryProcessorsSideEffectsHappenDuringTheScanAndItIsGoneAfter)
 {
-    const FreshHome home;
-    ASSERT_FALSE (home.presetFolder().exists());
-    const auto threadsBefore = countThreads();
+    const PrivateHome home ("aax");
+    ASSERT_FALSE (presetFolderIn (home).exists());
+    const auto threadsBefore = threadCount();
 
     AaxRecordingCollection collection;
     int threadsWhileDescribing = -1;
@@ -128,8 +104,8 @@ TEST (AaxNimbravoxDescription, TheTemporaryProcessorsSideEffectsHappenDuringTheS
     {
         if (event == "AddComponent" && threadsWhileDescribing < 0)
         {
-            threadsWhileDescribing = countThreads();
-            presetFolderWhileDescribing = home.presetFolder().isDirectory();
+            threadsWhileDescribing = threadCount();
+            presetFolderWhileDescribing = presetFolderIn (home).isDirectory();
         }
     };
 
@@ -137,8 +113,8 @@ TEST (AaxNimbravoxDescription, TheTemporaryProcessorsSideEffectsHappenDuringTheS
 
     EXPECT_GE (threadsWhileDescribing, threadsBefore + 4);   // the four convolver workers at least
     EXPECT_TRUE (presetFolderWhileDescribing);
-    EXPECT_TRUE (home.presetFolder().isDirectory());
-    EXPECT_EQ (countThreadsOnceSettled (threadsBefore), threadsBefore);
+    EXPECT_TRUE (presetFolderIn (home).isDirectory());
+    EXPECT_EQ (threadCountOnceItIs (threadsBefore), threadsBefore);
 }
 
 namespace

@@ -1,37 +1,20 @@
 #include "dsp/Convolver.h"
 #include "plugin/NimbravoxAudioProcessor.h"
+#include "support/ProcessThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <thread>
 
-#include <dirent.h>
-
 namespace
 {
-/** Threads of this process. (The workers cannot be told by name: Linux keeps at most 15 characters,
-    and JUCE then leaves "ConvolverBackgroundThread" unset.) */
-int countThreads()
-{
-    int count = 0;
-
-    if (auto* tasks = ::opendir ("/proc/self/task"))
-    {
-        while (const auto* entry = ::readdir (tasks))
-            if (entry->d_name[0] != '.')
-                ++count;
-
-        ::closedir (tasks);
-    }
-
-    return count;
-}
+using nimbravox::test::threadCount;
 
 TEST (ProcessorLifetime, ConstructedAndDeletedWithoutPreparationStartsAndStopsFourWorkers)
 {
     NimbravoxAudioProcessor().getName();  // threads a runtime starts on first use (a sanitizer's) exist from here
-    const int before = countThreads();
+    const int before = threadCount();
 
     for (int round = 0; round < 10; ++round)
     {
@@ -45,15 +28,15 @@ TEST (ProcessorLifetime, ConstructedAndDeletedWithoutPreparationStartsAndStopsFo
             EXPECT_TRUE (processor->convolversRight[slot]->hasWorkerThread());
         }
 
-        EXPECT_EQ (countThreads(), before + 4) << "round " << round;
+        EXPECT_EQ (threadCount(), before + 4) << "round " << round;
         processor.reset();
-        EXPECT_EQ (countThreads(), before) << "round " << round << ": deletion joins the workers";
+        EXPECT_EQ (threadCount(), before) << "round " << round << ": deletion joins the workers";
     }
 }
 
 TEST (ProcessorLifetime, PreparedProcessorsEndCleanlyToo)
 {
-    const int before = countThreads();
+    const int before = threadCount();
 
     for (int round = 0; round < 3; ++round)
     {
@@ -63,7 +46,7 @@ TEST (ProcessorLifetime, PreparedProcessorsEndCleanlyToo)
         processor.prepareToPlay (44100.0, 1024);
     }
 
-    EXPECT_EQ (countThreads(), before);
+    EXPECT_EQ (threadCount(), before);
 }
 
 //==============================================================================

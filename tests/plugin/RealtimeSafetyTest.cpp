@@ -4,12 +4,12 @@
 // length; the only lock waits allowed are the hand-overs with the convolvers' own workers.
 #include "dsp/Convolver.h"
 #include "plugin/NimbravoxAudioProcessor.h"
+#include "support/ProcessThreads.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <sstream>
@@ -19,6 +19,7 @@ namespace
 {
 using nimbravox::test::RealtimeScope;
 using nimbravox::test::RealtimeViolations;
+using nimbravox::test::threadIds;
 
 constexpr double sampleRate = 48000.0;
 constexpr int preparedLength = 128;
@@ -39,14 +40,6 @@ std::string nameOf (const LayoutCase& c)
 void PrintTo (const LayoutCase& c, std::ostream* out) { *out << nameOf (c); }
 
 std::string describe (const testing::TestParamInfo<LayoutCase>& info) { return nameOf (info.param); }
-
-std::set<int> threadIds()
-{
-    std::set<int> ids;
-    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
-        ids.insert (std::stoi (task.path().filename().string()));
-    return ids;
-}
 
 juce::AudioChannelSet channelsFor (int count)
 {

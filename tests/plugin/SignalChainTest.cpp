@@ -3,7 +3,7 @@
 #include "ProcessorHarness.h"
 
 #include "plugin/SignalChain.h"
-#include "support/HeapCounter.h"
+#include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -384,14 +384,15 @@ TEST (SignalChain, ProcessesWithoutAllocatingWhateverTheBlockLength)
         for (int c = 0; c < outputs; ++c)
             channels.push_back (signal.getWritePointer (c));
 
-        const ScopedHeapCount heap;
+        const nimbravox::test::RealtimeScope realtime;
         for (int start = 0, n = 1; start + n <= signal.getNumSamples(); start += n, n = n * 3 % 1031 + 1)
         {
             float* offsetChannels[2] = { channels[0] + start, outputs == 2 ? channels[1] + start : nullptr };
             juce::AudioBuffer<float> block (offsetChannels, outputs, n);
             p->processBlock (block, midi);
         }
-        EXPECT_EQ (heap.calls(), 0) << inputs << " in, " << outputs << " out";
+        const auto seen = realtime.violations();
+        EXPECT_EQ (seen.allocations + seen.deallocations, 0) << inputs << " in, " << outputs << " out";
     }
 }
 

@@ -30,7 +30,6 @@ namespace
 struct ThreadState
 {
     bool armed;
-    long heapCalls;  // always counted, armed or not
     nimbravox::test::RealtimeViolations counts;
 };
 thread_local ThreadState threadState {};
@@ -38,7 +37,6 @@ thread_local ThreadState threadState {};
 inline void noteAllocation (std::size_t size) noexcept
 {
     auto& state = threadState;
-    ++state.heapCalls;
     if (state.armed)
     {
         ++state.counts.allocations;
@@ -51,7 +49,6 @@ inline void noteDeallocation (const volatile void* pointer) noexcept
     if (pointer == nullptr)
         return;
     auto& state = threadState;
-    ++state.heapCalls;
     if (state.armed)
         ++state.counts.deallocations;
 }
@@ -73,11 +70,6 @@ RealtimeScope::~RealtimeScope()
 RealtimeViolations RealtimeScope::violations() const noexcept
 {
     return threadState.counts;
-}
-
-long heapCallsOnThisThread() noexcept
-{
-    return threadState.heapCalls;
 }
 
 bool lockWaitsAreCounted() noexcept

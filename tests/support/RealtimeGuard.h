@@ -39,9 +39,6 @@ public:
     RealtimeViolations violations() const noexcept;
 };
 
-/** Heap calls (allocations and frees of non-null pointers) of the calling thread since it started. */
-long heapCallsOnThisThread() noexcept;
-
 /** False in a TSan build, where contended locks cannot be counted (see above). */
 bool lockWaitsAreCounted() noexcept;
 
