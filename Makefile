@@ -4,7 +4,7 @@ CONFIG ?= Release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build test demo bench bench-report install clean
+.PHONY: setup configure build test test-debug demo bench bench-report install format clean
 
 setup:
 	bash scripts/setup.sh
@@ -20,6 +20,15 @@ build: configure
 test: build
 	cd $(BUILD) && if [ -n "$$DISPLAY" ]; then ctest --output-on-failure -j $(JOBS); \
 	else xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS); fi
+
+# The unit tests (dsp, plugin) again in Debug (build-debug), where JUCE's assertions and leak detector
+# are live: an assertion or a leak report fails the test that printed it.
+DEBUG_TESTS = nimbravox_tests_dsp nimbravox_tests_plugin
+test-debug: setup
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS) --target $(DEBUG_TESTS)
+	if [ -n "$$DISPLAY" ]; then ctest --preset debug -j $(JOBS); \
+	else xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset debug -j $(JOBS); fi
 
 # Renders the host's built-in demo phrase (plucked notes and drums) through the built plug-in.
 DEMO_WAV ?= $(BUILD)/demo/nimbravox-demo.wav
@@ -39,6 +48,10 @@ bench-report: setup
 
 install: build
 	cmake --install $(BUILD)
+
+# Formats every C++ source with .clang-format (scripts/format.sh --check only lists what would change).
+format:
+	bash scripts/format.sh
 
 clean:
 	rm -rf $(BUILD)
