@@ -374,7 +374,7 @@ TEST_F (EditorEndToEnd, AFailedSaveLeavesThePresetFolderAsItWas)
     ASSERT_TRUE (folder.getChildFile ("kept.qzv").replaceWithText (goodPreset));
     const auto before = presetsIn (folder);
 
-    auto& h = startHost();
+    startHost();
     const auto presetBefore = attribute (state(), "Preset");
 
     // The name fits the folder, but the writer's temporary file next to it, with its longer name, does not.
