@@ -5,6 +5,8 @@
 // at the place where the editor puts each control and drawn over, so a control always sits seamlessly on
 // the panel and carries the panel's captions and scales. All texture comes from fixed seeds: every run
 // writes the same files.
+#include "editor/EditorLayout.h"
+
 #include <juce_graphics/juce_graphics.h>
 #include <juce_events/juce_events.h>
 
@@ -30,12 +32,14 @@ const Colour slotColour     { 0xff303333 };
 constexpr float pi = MathConstants<float>::pi;
 constexpr float knobStartAngle = -0.75f * pi;   // 0 is straight up, clockwise positive
 constexpr float knobEndAngle   =  0.75f * pi;
-constexpr int knobFrames = 65;
-constexpr int peakFrames = 66;
+constexpr int knobFrames = EditorLayout::knobFrames;
+constexpr int meterFrames = EditorLayout::meterFrames;
+constexpr int peakFrames = EditorLayout::peakLightFrames;
 
 // The background is 800 x 470 and the editor shows it from y = -4: editor coordinates are picture
 // coordinates shifted up by 4.
-constexpr int backgroundWidth = 800, backgroundHeight = 470, backgroundOffsetY = 4;
+constexpr int backgroundOffsetY = -EditorLayout::backgroundTop;
+constexpr int backgroundWidth = EditorLayout::width, backgroundHeight = EditorLayout::height + backgroundOffsetY;
 
 Rectangle<int> onBackground (Rectangle<int> editorBounds) { return editorBounds.translated (0, backgroundOffsetY); }
 
@@ -68,29 +72,37 @@ void softShadow (Graphics& g, const Path& shape, Point<int> offset, int radius, 
 }
 
 //============================================================================== controls' places
-// Editor bounds of every control that sits on the background (the editor's layout of its face).
+// Editor bounds of every control that sits on the background (the editor's layout of its face). An image
+// button takes the size of its picture, which is drawn here.
 struct KnobPlace { const char* file; Rectangle<int> bounds; const char* caption; const char* minText; const char* maxText; bool bipolar; };
 
 const KnobPlace knobPlaces[] = {
-    { "knob_bass.png",          { 266, 148, 120, 113 }, "BASS",          "-10",  "+10", true  },
-    { "knob_treble.png",        { 399, 148, 114, 113 }, "TREBLE",        "-10",  "+10", true  },
-    { "knob_mix.png",           { 526, 148, 111, 113 }, "REVERB MIX",    "DRY",  "WET", false },
-    { "knob_noise.png",         { 269, 288, 113, 112 }, "NOISE",         "0",    "100", false },
-    { "knob_input_volume.png",  {  91, 288, 111, 112 }, "INPUT VOLUME",  "-\xe2\x88\x9e", "+12", false },
-    { "knob_output_volume.png", { 600, 288, 117, 112 }, "OUTPUT VOLUME", "-\xe2\x88\x9e", "+12", false },
+    { "knob_bass.png",          EditorLayout::bassKnob,         "BASS",          "-10",  "+10", true  },
+    { "knob_treble.png",        EditorLayout::trebleKnob,       "TREBLE",        "-10",  "+10", true  },
+    { "knob_mix.png",           EditorLayout::mixKnob,          "REVERB MIX",    "DRY",  "WET", false },
+    { "knob_noise.png",         EditorLayout::noiseKnob,        "NOISE",         "0",    "100", false },
+    { "knob_input_volume.png",  EditorLayout::inputVolumeKnob,  "INPUT VOLUME",  "-\xe2\x88\x9e", "+12", false },
+    { "knob_output_volume.png", EditorLayout::outputVolumeKnob, "OUTPUT VOLUME", "-\xe2\x88\x9e", "+12", false },
 };
 
-const Rectangle<int> meterBounds    {  92, 144, 154,  98 };
-const Rectangle<int> peakBounds     {  43, 150,  42,  44 };
-const Rectangle<int> decayBounds    { 642, 144, 115, 111 };
-const Rectangle<int> envelopeBounds { 385, 302, 160, 109 };
-const Rectangle<int> logoBounds     {  35,  36, 225,  54 };
-const Rectangle<int> presetBounds   { 310,  55, 173,  25 };
-const Rectangle<int> bypassBounds   { 717,  51,  36,  34 };
+constexpr int padWidth = 23, padHeight = 14;
+constexpr int powerWidth = 36, powerHeight = 34;
 
-struct PadPlace { int x; const char* caption; };
-const PadPlace padPlaces[] = { { 513, "SAVE" }, { 552, "DELETE" }, { 600, "RANDOM" }, { 649, "MORE" } };
-constexpr int padY = 63, padWidth = 23, padHeight = 14;
+const Rectangle<int> meterBounds    = EditorLayout::levelMeter;
+const Rectangle<int> peakBounds     = EditorLayout::peakLight;
+const Rectangle<int> decayBounds    = EditorLayout::decaySwitch.withSize (115, 111);
+const Rectangle<int> envelopeBounds = EditorLayout::envelopeSwitch.withSize (160, 109);
+const Rectangle<int> logoBounds     = EditorLayout::logoButton;
+const Rectangle<int> presetBounds   = EditorLayout::presetBox;
+const Rectangle<int> bypassBounds   = EditorLayout::bypassButton.withSize (powerWidth, powerHeight);
+
+struct PadPlace { Rectangle<int> bounds; const char* caption; };
+const PadPlace padPlaces[] = {
+    { EditorLayout::savePresetButton.withSize (padWidth, padHeight),   "SAVE" },
+    { EditorLayout::deletePresetButton.withSize (padWidth, padHeight), "DELETE" },
+    { EditorLayout::randomButton.withSize (padWidth, padHeight),       "RANDOM" },
+    { EditorLayout::optionsButton.withSize (padWidth, padHeight),      "MORE" },
+};
 
 constexpr float knobRadius = 27.0f;
 constexpr float knobCentreY = 46.0f;   // within the knob's frame
@@ -225,7 +237,7 @@ Image makeBackground()
 
     for (const auto& pad : padPlaces)
     {
-        const auto r = onBackground ({ pad.x, padY, padWidth, padHeight }).toFloat();
+        const auto r = onBackground (pad.bounds).toFloat();
         g.setColour (grooveDark);
         g.fillRoundedRectangle (r.expanded (1.5f), 3.5f);
         drawCaption (g, pad.caption, { r.getCentreX() - 24.0f, r.getY() - 17.0f, 48.0f, 12.0f }, 9.0f);
@@ -375,7 +387,7 @@ Image makeKnobStrip (const Image& background, const KnobPlace& place)
 
 //============================================================================== meter and lamp
 // The meter shows a linear level from 0 to 1.41 (+3 dB): marks sit at the level of each dB value.
-constexpr float meterMaxLevel = 1.41f;
+constexpr float meterMaxLevel = (float) EditorLayout::meterMaximum;
 constexpr float needleHalfSweep = 0.23f * pi;
 
 void drawMeterFace (Graphics& g, Rectangle<float> area)
@@ -469,7 +481,7 @@ Image makeMeterStrip (const Image& background)
         Graphics g (faceImage);
         drawMeterFace (g, faceImage.getBounds().toFloat());
     }
-    return makeStrip (background, meterBounds, knobFrames, [&] (Graphics& g, int, float position)
+    return makeStrip (background, meterBounds, meterFrames, [&] (Graphics& g, int, float position)
     {
         g.drawImageAt (faceImage, 0, 0);
         const auto area = faceImage.getBounds().toFloat();
@@ -630,7 +642,7 @@ Image makePad (bool pressed)
 
 Image makePower (bool active)
 {
-    Image image (Image::ARGB, 36, 34, true);
+    Image image (Image::ARGB, powerWidth, powerHeight, true);
     Graphics g (image);
     const Point<float> c { 18.0f, 17.0f };
     const auto plate = Rectangle<float> (c.x - 15.5f, c.y - 15.5f, 31.0f, 31.0f);
