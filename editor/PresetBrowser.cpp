@@ -64,7 +64,7 @@ void PresetBrowser::loadShownPreset()
         {
             box.setText (actions.getCurrentPresetName(), juce::dontSendNotification);
             dialogs.askOkCancel ({ juce::MessageBoxIconType::NoIcon, "Problem loading preset",
-                                   "The preset " + name + " could not be read." }, nullptr);
+                                   "The preset \"" + name + "\" could not be read." }, nullptr);
             return;
         }
     }
@@ -166,8 +166,8 @@ void PresetBrowser::deleteShownPreset()
                              if (presetFile != juce::File() && presetFile.existsAsFile() && ! moveToUserTrash (presetFile))
                              {
                                  self->dialogs.askOkCancel ({ juce::MessageBoxIconType::NoIcon, "Problem deleting preset",
-                                                              "The preset " + presetFile.getFileNameWithoutExtension()
-                                                                  + " could not be moved to the trash." }, nullptr);
+                                                              "The preset \"" + presetFile.getFileNameWithoutExtension()
+                                                                  + "\" could not be moved to the trash." }, nullptr);
                                  return;
                              }
 
