@@ -82,7 +82,7 @@ NimbravoxAudioProcessorEditor::~NimbravoxAudioProcessorEditor()
     presetNameWindow.removeActionListener (this);
 
     // A knob dragged while the host closes the window never sees its release.
-    for (auto* knob : lockableKnobs())
+    for (auto* knob : { &bassKnob, &trebleKnob, &mixKnob, &noiseKnob, &inputVolumeKnob, &outputVolumeKnob })
         knob->endParameterGesture();
 
     // Every open menu closes before the widgets and look-and-feels it uses are destroyed.

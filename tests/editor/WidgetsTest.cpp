@@ -138,6 +138,50 @@ TEST (LockMenu, ChoicesFlipTheFlagOrAskTheEditorOnKnobAndButton)
     expectMenuChoices (button);
 }
 
+TEST (FilmStripSlider, AGestureOpensOnceAndClosesOnceAlsoWhenTheKnobGoesAway)
+{
+    struct GestureLog final : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { events += starting ? "b" : "e"; }
+        juce::String events;
+    };
+
+    // b: the editor's drag start, e: its drag end, x: the knob destroyed.
+    struct Case { const char* steps; const char* expected; };
+    const Case cases[] = {
+        { "be",   "be" },
+        { "bbee", "be" },
+        { "bx",   "be" },
+        { "bex",  "be" },
+        { "ex",   "" },
+        { "bebx", "bebe" },
+    };
+
+    for (const auto& c : cases)
+    {
+        PercentParameter parameter (0.5f);
+        GestureLog log;
+        parameter.addListener (&log);
+        auto knob = std::make_unique<FilmStripSlider>();
+        knob->attachParameter (&parameter);
+
+        for (const auto* step = c.steps; *step != 0; ++step)
+        {
+            if (*step == 'b')
+                knob->beginParameterGesture();
+            else if (*step == 'e')
+                knob->endParameterGesture();
+            else
+                knob.reset();
+        }
+
+        knob.reset();
+        EXPECT_EQ (log.events, c.expected) << c.steps;
+        parameter.removeListener (&log);
+    }
+}
+
 TEST (FilmStripSlider, ValueBubbleMeasuresItsTextAndSitsInItsParent)
 {
     juce::Component parent;
