@@ -113,8 +113,9 @@ NimbravoxAudioProcessorEditor::~NimbravoxAudioProcessorEditor()
     presetNameWindow.removeActionListener (this);
 
     // A knob dragged while the host closes the window never sees its release.
-    for (auto* knob : { &bassKnob, &trebleKnob, &mixKnob, &noiseKnob, &inputVolumeKnob, &outputVolumeKnob })
-        knob->endParameterGesture();
+    for (const auto& control : lockableControls)
+        if (control.knob != nullptr)
+            (this->*control.knob).endParameterGesture();
 
     // Every open menu closes before the widgets and look-and-feels it uses are destroyed.
     juce::PopupMenu::dismissAllActiveMenus();
