@@ -38,7 +38,6 @@ TEST (ProcessorLifetime, ConstructedAndDeletedWithoutPreparationStartsAndStopsFo
 
 TEST (ProcessorLifetime, PreparedProcessorsEndCleanlyToo)
 {
-    NimbravoxAudioProcessor().getName();  // threads a runtime starts on first use (a sanitizer's) exist from here
     const int before = threadCount();
 
     for (int round = 0; round < 3; ++round)
