@@ -24,6 +24,9 @@ NimbravoxAudioProcessor::NimbravoxAudioProcessor()
         convolversRight[slot] = std::make_unique<BrovantineVornic::Convolver>();
     }
 
+    channelConvolvers[0] = { *convolversLeft[0], *convolversLeft[1] };
+    channelConvolvers[1] = { *convolversRight[0], *convolversRight[1] };
+
     bassFilter.setType (BrovantineVornic::MultiModeFilter::Type::bandShelf);
     trebleFilter.setType (BrovantineVornic::MultiModeFilter::Type::bandShelf);
     bassFilter.setCutoff (120.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ConvolverPair.h"
 #include "dsp/LevelFollower.h"
 #include "dsp/Lfo.h"
 #include "dsp/MultiModeFilter.h"
@@ -106,7 +107,9 @@ public:
 
     std::unique_ptr<BrovantineVornic::Convolver> convolversLeft[numImpulseSlots];
     std::unique_ptr<BrovantineVornic::Convolver> convolversRight[numImpulseSlots];
-    bool convolverSlotsInStep = false;   // audio thread: both slots' current head blocks hold the same samples
+    BrovantineVornic::ConvolverPair channelConvolvers[2];  // left, right: each drives its channel's two slots
+    bool hqBlock = true;                                   // audio thread: hqEnabled as read for the current block
+    int selectedSlot = 1;                                  // audio thread: the slot heard in the current block
 
     juce::AudioBuffer<float> impulseBuffers[numImpulseSlots];     // as read: mono, 44.1 kHz
     juce::AudioBuffer<float> resampledImpulses[numImpulseSlots];  // at currentSampleRate, scaled by 0.98
