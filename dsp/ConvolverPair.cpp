@@ -22,6 +22,14 @@ bool ConvolverPair::headsAtBlockStart() const noexcept
 
 void ConvolverPair::process (const float* input, float* const outputs[numSlots], const bool runs[numSlots], int numSamples) noexcept
 {
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        if (runs[slot] && startsFromSilence[slot] && slots[slot] != nullptr)
+            slots[slot]->clearHistory();
+
+        startsFromSilence[slot] = ! runs[slot];
+    }
+
     const bool bothRun = runs[0] && runs[1] && isReady (0) && isReady (1);
 
     // Two heads that start a block together go on holding the same samples for as long as both run.
@@ -39,6 +47,11 @@ void ConvolverPair::process (const float* input, float* const outputs[numSlots],
     }
 
     inStep = bothRun && (sharing || headsAtBlockStart());
+}
+
+void ConvolverPair::startFromSilence() noexcept
+{
+    startsFromSilence[0] = startsFromSilence[1] = true;
 }
 
 } // namespace BrovantineVornic

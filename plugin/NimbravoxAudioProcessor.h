@@ -110,6 +110,7 @@ public:
     BrovantineVornic::ConvolverPair channelConvolvers[2];  // left, right: each drives its channel's two slots
     bool hqBlock = true;                                   // audio thread: hqEnabled as read for the current block
     int selectedSlot = 1;                                  // audio thread: the slot heard in the current block
+    bool wetPathResumes = false;                           // audio thread: the chain was bypassed since the last block
 
     juce::AudioBuffer<float> impulseBuffers[numImpulseSlots];     // as read: mono, 44.1 kHz
     juce::AudioBuffer<float> resampledImpulses[numImpulseSlots];  // at currentSampleRate, scaled by 0.98

@@ -327,6 +327,7 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
     {
         dryBuffer.clear();
         meterFollower.process (n, dryBuffer.getArrayOfReadPointers());
+        wetPathResumes = true;
     }
     else
     {
@@ -334,8 +335,25 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
         using namespace SignalChain;
 
         // The editor may switch these at any time: the whole block works with one reading.
+        const bool wasHq = hqBlock;
         hqBlock = hqEnabled.load (std::memory_order_relaxed) != 0.0;
         selectedSlot = juce::jlimit (0, numImpulseSlots - 1, selectedImpulse.load (std::memory_order_relaxed));
+
+        // A wet stage that has not run since some time ago starts from silence rather than play
+        // what it held then (the convolver slots see to that themselves).
+        if (wetPathResumes || (hqBlock && ! wasHq))
+            for (auto& shifter : pitchShifters)
+                shifter.clear();
+
+        if (wetPathResumes)
+        {
+            for (auto& pair : channelConvolvers)
+                pair.startFromSilence();
+
+            bassFilter.clearState();
+            trebleFilter.clearState();
+            wetPathResumes = false;
+        }
 
         applyInputStage (*this, left, right, n);
         addClick (*this, left, right, n);

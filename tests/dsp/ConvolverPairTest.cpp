@@ -1,14 +1,18 @@
 // The two slots of a channel driven together: whichever slots run and however the calls are cut,
-// each slot's output is exactly that of a convolver of its own fed the same calls.
+// each slot's output is exactly that of a convolver of its own that heard silence until the slot
+// last started running.
 #include "dsp/ConvolverPair.h"
-#include "dsp/DoubleConvolver.h"
+#include "dsp/Convolver.h"
 #include "tests/dsp/ConvolutionReference.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 using namespace ConvolutionReference;
+using BrovantineVornic::Convolver;
 using BrovantineVornic::ConvolverPair;
 using BrovantineVornic::DoubleConvolver;
 
@@ -24,17 +28,15 @@ void PrintTo (const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class ConvolverPairSlots : public ::testing::TestWithParam<PairCase> {};
 
-TEST_P (ConvolverPairSlots, GiveExactlyTheOutputOfSeparateConvolvers)
+TEST_P (ConvolverPairSlots, GiveExactlyTheOutputOfSeparateConvolversThatHeardSilenceBefore)
 {
+    // Every stage exists: head, first tail and the long tail on the worker threads.
     constexpr int H = 64, T = 256;
     const std::vector<float> impulses[2] = { decayingImpulse (2 * T + 300, 12), decayingImpulse (3 * T + 100, 11) };
-    DoubleConvolver paired[2], alone[2];
+    Convolver paired[2];
 
     for (int slot = 0; slot < 2; ++slot)
-    {
         paired[slot].setup (H, T, impulses[slot].data(), (int) impulses[slot].size());
-        alone[slot].setup (H, T, impulses[slot].data(), (int) impulses[slot].size());
-    }
 
     ConvolverPair pair (paired[0], paired[1]);
     const auto& calls = GetParam().calls;
@@ -44,7 +46,12 @@ TEST_P (ConvolverPairSlots, GiveExactlyTheOutputOfSeparateConvolvers)
 
     constexpr int rounds = 5;
     const auto input = seededNoise (rounds * total, 21);
+    const std::vector<float> silence (input.size(), 0.0f);
     std::vector<float> pairOut[2], aloneOut[2];
+    std::unique_ptr<DoubleConvolver> alone[2];
+    bool ranBefore[2] = { false, false };
+    int heard[2] = { 0, 0 };   // samples each slot has processed: its position in its own periods
+
     for (int slot = 0; slot < 2; ++slot)
     {
         pairOut[slot].assign (input.size(), 0.0f);
@@ -61,8 +68,24 @@ TEST_P (ConvolverPairSlots, GiveExactlyTheOutputOfSeparateConvolvers)
             pair.process (input.data() + position, outputs, runs, call.length);
 
             for (int slot = 0; slot < 2; ++slot)
+            {
+                if (runs[slot] && ! ranBefore[slot])
+                {
+                    // A convolver that has heard as many samples as the slot, all of them silent.
+                    alone[slot] = std::make_unique<DoubleConvolver>();
+                    alone[slot]->setup (H, T, impulses[slot].data(), (int) impulses[slot].size());
+                    std::vector<float> ignored ((size_t) heard[slot] + 1);
+                    alone[slot]->process (silence.data(), ignored.data(), heard[slot]);
+                }
+
                 if (runs[slot])
-                    alone[slot].process (input.data() + position, aloneOut[slot].data() + position, call.length);
+                {
+                    alone[slot]->process (input.data() + position, aloneOut[slot].data() + position, call.length);
+                    heard[slot] += call.length;
+                }
+
+                ranBefore[slot] = runs[slot];
+            }
 
             position += call.length;
         }
@@ -80,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P (CallPatterns, ConvolverPairSlots, ::testing::Values (
                                                   { 20, true, true }, { 14, true, true }, { 64, true, true }, { 20, true, false } } },
     PairCase { "FirstStopsAndResumes", { { 64, true, true }, { 10, false, true }, { 54, false, true }, { 33, true, true },
                                          { 31, true, true }, { 64, true, true } } },
-    PairCase { "EachInTurn", { { 64, true, false }, { 64, false, true }, { 17, true, false }, { 47, false, true }, { 64, true, true } } }),
+    PairCase { "EachInTurn", { { 64, true, false }, { 64, false, true }, { 17, true, false }, { 47, false, true }, { 64, true, true } } },
+    PairCase { "SecondRestsForPeriods", { { 100, true, true }, { 700, true, false }, { 13, true, false }, { 300, true, true }, { 211, true, true },
+                                          { 512, true, false }, { 256, true, true } } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ConvolverPair, LeavesASlotThatIsNotSetUpUntouched)

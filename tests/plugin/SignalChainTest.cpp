@@ -111,6 +111,79 @@ INSTANTIATE_TEST_SUITE_P (BlockSizes, WetPath, ::testing::Values (
     WetCase { 512, 512 }, WetCase { 256, 37 }, WetCase { 64, 1000 }, WetCase { 512, 4096 }));
 
 //==============================================================================
+/** A wet stage that stops running (a Decay switch with HQ off, HQ off, the Bypass) and runs again
+    later starts from silence: once the schedule is over, a burst played before it is gone, and the
+    output is that of an instance that never heard the burst. */
+struct ResumeCase
+{
+    const char* name;
+    bool hq;
+    void (*stop) (NimbravoxAudioProcessor&);
+    void (*resume) (NimbravoxAudioProcessor&);
+};
+
+void PrintTo (const ResumeCase& c, std::ostream* os) { *os << c.name; }
+
+class WetStageResuming : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P (WetStageResuming, ForgetsWhatItHeardBefore)
+{
+    const auto& resumeCase = GetParam();
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256, stopBlock = 112, resumeBlock = 375, numBlocks = 520;   // 0.6 s, 2.0 s, 2.77 s
+    Settings s;
+    s.mix = 1.0f;
+    s.hq = resumeCase.hq;
+    s.bass = s.treble = flatTone;
+
+    const auto burst = seededNoise (2, 30 * blockSize, 0.8f, 31);
+    const auto render = [&] (bool withFirstBurst)
+    {
+        auto p = makeProcessor (s, sampleRate, blockSize);
+        juce::AudioBuffer<float> signal (2, numBlocks * blockSize);
+        signal.clear();
+        for (int c = 0; c < 2; ++c)
+        {
+            if (withFirstBurst)
+                signal.copyFrom (c, 4 * blockSize, burst, c, 0, burst.getNumSamples());
+            signal.copyFrom (c, (resumeBlock + 20) * blockSize, burst, c, 0, burst.getNumSamples());
+        }
+
+        juce::MidiBuffer midi;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (b == stopBlock)
+                resumeCase.stop (*p);
+            if (b == resumeBlock)
+                resumeCase.resume (*p);
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
+            p->processBlock (block, midi);
+        }
+        return signal;
+    };
+
+    const auto heard = render (true), reference = render (false);
+    const auto level = [] (const juce::AudioBuffer<float>& x, int from, int length) { return x.getRMSLevel (0, from, length); };
+    ASSERT_GT (level (heard, stopBlock * blockSize - 4800, 4800), 1.0e-3f) << "the burst's reverb still sounds when the stage stops";
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = resumeBlock * blockSize; i < numBlocks * blockSize; ++i)
+            ASSERT_NEAR (heard.getSample (c, i), reference.getSample (c, i), 1.0e-6f)
+                << "channel " << c << ", " << (double) (i - resumeBlock * blockSize) / sampleRate << " s after resuming";
+}
+
+INSTANTIATE_TEST_SUITE_P (Stages, WetStageResuming, ::testing::Values (
+    ResumeCase { "LongSlotAfterShortDecay", false, [] (NimbravoxAudioProcessor& p) { p.decayParam->setValue (0.0f); },
+                                                   [] (NimbravoxAudioProcessor& p) { p.decayParam->setValue (1.0f); } },
+    ResumeCase { "ShortSlotWhenHqReturns", true, [] (NimbravoxAudioProcessor& p) { p.hqEnabled = 0.0; },
+                                                 [] (NimbravoxAudioProcessor& p) { p.hqEnabled = 1.0; p.decayParam->setValue (0.0f); } },
+    ResumeCase { "EverythingAfterBypass", false, [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (1.0f); },
+                                                 [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (0.0f); } },
+    ResumeCase { "EverythingAfterBypassInHq", true, [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (1.0f); },
+                                                    [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (0.0f); } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
 TEST (SignalChain, MixZeroGivesTheDryPathPlusTheNoiseBed)
 {
     Settings s;
