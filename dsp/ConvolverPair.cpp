@@ -1,6 +1,7 @@
 #include "dsp/ConvolverPair.h"
 
 #include "dsp/DoubleConvolver.h"
+#include "dsp/NonFinite.h"
 
 namespace BrovantineVornic
 {
@@ -47,6 +48,11 @@ void ConvolverPair::process (const float* input, float* const outputs[numSlots],
     }
 
     inStep = bothRun && (sharing || headsAtBlockStart());
+
+    // A state that has turned non-finite would ring on for good: that slot starts over.
+    for (int slot = 0; slot < numSlots; ++slot)
+        if (runs[slot] && ! allFinite (outputs[slot], numSamples))
+            startsFromSilence[slot] = true;
 }
 
 void ConvolverPair::startFromSilence() noexcept

@@ -28,8 +28,9 @@ public:
 
     /** Convolves numSamples of input with each slot s for which runs[s] is true, writing
         outputs[s] (overwritten, as DoubleConvolver::process does); a slot that does not run is
-        not called. A slot that runs after a call in which it did not (or after startFromSilence())
-        starts from silence: what it heard before is forgotten, never played late. */
+        not called. A slot that runs after a call in which it did not (or after startFromSilence(),
+        or after a call in which its output was not finite) starts from silence: what it heard
+        before is forgotten, never played late. */
     void process (const float* input, float* const outputs[numSlots], const bool runs[numSlots], int numSamples) noexcept;
 
     /** Both slots start from silence at their next call (as after a gap in the stream). */

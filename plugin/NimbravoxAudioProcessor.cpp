@@ -3,6 +3,7 @@
 #include "dsp/Convolver.h"
 #include "editor/NimbravoxAudioProcessorEditor.h"
 #include "plugin/PluginIdentity.h"
+#include "plugin/SignalChain.h"
 
 namespace
 {
@@ -127,6 +128,8 @@ void NimbravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
         }
     }
 
+    // Whatever the chain held from before (a NaN too) is not heard after a new preparation.
+    SignalChain::clearState (*this);
     suspendProcessing (false);
 }
 

@@ -95,6 +95,7 @@ public:
     std::atomic<bool> lockFlags[numLockFlags] {};          // randomizer locks of the editor's controls
     double currentSampleRate = 44100.0;
     int startupStage = 0;                                  // audio thread: start-up mute and fade-in
+    int startupRampLength = 0, startupRampDone = 0;        // audio thread: the fade-in, in samples
     juce::AudioBuffer<float> stereoWorkBuffer;             // two-channel copy of a mono input block
     std::atomic<bool> limiterEnabled { false };
     std::atomic<int> selectedImpulse { 1 };                // slot heard: 0 short, 1 long ("Decay")

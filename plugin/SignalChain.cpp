@@ -1,6 +1,7 @@
 #include "plugin/NimbravoxAudioProcessor.h"
 
 #include "dsp/Convolver.h"
+#include "dsp/NonFinite.h"
 #include "plugin/SignalChain.h"
 
 #include <cmath>
@@ -26,9 +27,10 @@ void SignalChain::applyInputStage (NimbravoxAudioProcessor& p, float* left, floa
 {
     for (int i = 0; i < n; ++i)
     {
+        // A NaN or an inf from the host would stay in the reverb's state for good: it enters as silence.
         const float g = p.inputGain.next();
-        left[i] *= g;
-        right[i] *= g;
+        left[i] = (std::isfinite (left[i]) ? left[i] : 0.0f) * g;
+        right[i] = (std::isfinite (right[i]) ? right[i] : 0.0f) * g;
         left[i] = (float) (1.25 * saturate (0.8 * left[i]));
         right[i] = (float) (1.25 * saturate (0.8 * right[i]));
     }
@@ -250,20 +252,91 @@ void SignalChain::applyOutputStage (NimbravoxAudioProcessor& p, float* left, flo
     }
 }
 
+void SignalChain::recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
+{
+    using BrovantineVornic::allFinite;
+
+    for (auto* filter : { &p.bassFilter, &p.trebleFilter })
+        if (! (allFinite (filter->s1, 2) && allFinite (filter->s2, 2)))
+            filter->clearState();
+
+    for (auto* follower : { &p.noiseFollower, &p.meterFollower })
+        for (int channel = 0; channel < 2; ++channel)
+            if (! std::isfinite (follower->getEnvelope (channel)))
+                follower->setEnvelope (channel, 0.0);
+
+    for (auto* ramp : { &p.noiseLevel, &p.inputGain, &p.outputGain, &p.bassLevel, &p.trebleLevel, &p.mixLevel })
+        if (! std::isfinite (ramp->getCurrent()))
+            ramp->jumpToTarget();
+
+    if (allFinite (left, n) && allFinite (right, n))
+        return;
+
+    for (auto* channel : { left, right })
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (channel[i]))
+                channel[i] = 0.0f;
+
+    // Their delay lines cannot be read from outside; they hold a tenth of a second of the wet signal.
+    for (auto& shifter : p.pitchShifters)
+        shifter.clear();
+}
+
+void SignalChain::clearState (NimbravoxAudioProcessor& p) noexcept
+{
+    for (auto& pair : p.channelConvolvers)
+        pair.startFromSilence();
+
+    p.bassFilter.clearState();
+    p.trebleFilter.clearState();
+
+    for (auto* follower : { &p.noiseFollower, &p.meterFollower })
+        for (int channel = 0; channel < 2; ++channel)
+            follower->setEnvelope (channel, 0.0);
+
+    for (auto& shifter : p.pitchShifters)
+        shifter.clear();
+}
+
 void SignalChain::applyStartUpFade (NimbravoxAudioProcessor& p, juce::AudioBuffer<float>& stereo) noexcept
 {
+    // Counted in blocks up to 4096 samples, in samples beyond: a long offline block would lose
+    // seconds of the user's audio otherwise.
+    constexpr int longestPart = 4096;
     const int n = stereo.getNumSamples();
+    int start = 0;
 
     if (p.startupStage == 0)
     {
-        stereo.applyGain (0, n, 0.0f);
+        start = juce::jmin (n, longestPart);
+        stereo.applyGain (0, start, 0.0f);
         p.startupStage = 1;
+        p.startupRampLength = start < n ? longestPart : 0;   // a ramp that starts within a block has its full length
+        p.startupRampDone = 0;
     }
-    else if (p.startupStage == 1)
+
+    if (p.startupStage != 1 || start == n)
+        return;
+
+    if (p.startupRampLength == 0)
+        p.startupRampLength = juce::jmin (n, longestPart);
+
+    const int length = juce::jmin (n - start, p.startupRampLength - p.startupRampDone);
+
+    if (length == p.startupRampLength)
     {
-        stereo.applyGainRamp (0, n, 0.0f, 1.0f);
-        p.startupStage = 2;
+        stereo.applyGainRamp (start, length, 0.0f, 1.0f);
     }
+    else
+    {
+        const auto gainAt = [&p] (int done) { return (float) done / (float) p.startupRampLength; };
+        stereo.applyGainRamp (start, length, gainAt (p.startupRampDone), gainAt (p.startupRampDone + length));
+    }
+
+    p.startupRampDone += length;
+
+    if (p.startupRampDone == p.startupRampLength)
+        p.startupStage = 2;
 }
 
 void NimbravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -367,6 +440,7 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
 
         addNoise (*this, left, right, n);
         applyOutputStage (*this, left, right, n);
+        recoverFromNonFiniteState (*this, left, right, n);
         meterFollower.process (n, stereo.getArrayOfReadPointers());
     }
 
