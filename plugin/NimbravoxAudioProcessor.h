@@ -141,6 +141,7 @@ public:
 
     BrovantineVornic::Lfo driftLfo;
     stk::PitShift pitchShifters[2];
+    float appliedShift = 0.0f;                             // audio thread: the shift last given to both
     ProductNames names;
 
 private:

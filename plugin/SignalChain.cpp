@@ -143,8 +143,15 @@ void SignalChain::shapeWet (NimbravoxAudioProcessor& p, float* wetLeft, float* w
         {
             const float drift = p.driftLfo.tick();
             const auto shift = (float) ((double) drift + 1.00026);
-            p.pitchShifters[0].setShift (shift);
-            p.pitchShifters[1].setShift (shift);
+
+            // The drift is so slow that the shift stays the same for many samples, and setting an
+            // unchanged shift changes nothing, but for a shift of exactly 1, which re-centres the delay.
+            if (shift != p.appliedShift || shift == 1.0f)
+            {
+                p.pitchShifters[0].setShift (shift);
+                p.pitchShifters[1].setShift (shift);
+                p.appliedShift = shift;
+            }
             wetLeft[i] = (float) p.pitchShifters[0].tick (wetLeft[i]);
             wetRight[i] = (float) p.pitchShifters[1].tick (wetRight[i]);
         }

@@ -186,6 +186,61 @@ INSTANTIATE_TEST_SUITE_P (Stages, WetStageResuming, ::testing::Values (
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
+/** With HQ on, the slot that is not heard keeps running so that a Decay switch is seamless: from the
+    switch on, the output is that of an instance that had the new slot selected all along (the
+    pitch shifters, which hold the wet signal heard before, are cleared in both at the switch). */
+struct HqSwitchCase { int preparedBlock, hostBlock; float fromDecay; };
+
+void PrintTo (const HqSwitchCase& c, std::ostream* os)
+{
+    *os << "prepared " << c.preparedBlock << ", host " << c.hostBlock << ", from Decay " << c.fromDecay;
+}
+
+class HqDecaySwitch : public ::testing::TestWithParam<HqSwitchCase> {};
+
+TEST_P (HqDecaySwitch, IsSeamless)
+{
+    const auto [preparedBlock, hostBlock, fromDecay] = GetParam();
+    const float toDecay = 1.0f - fromDecay;
+    Settings s;
+    s.hq = true;
+    s.mix = 1.0f;
+    s.bass = s.treble = flatTone;   // flat shelves pass the wet signal whatever their state
+
+    s.decay = fromDecay;
+    auto switched = makeProcessor (s, rate, preparedBlock);
+    s.decay = toDecay;
+    auto allAlong = makeProcessor (s, rate, preparedBlock);
+
+    const int length = 40 * 1024, switchAt = (length / 2) / hostBlock * hostBlock;
+    auto a = seededNoise (2, length, 0.5f, 51);
+    auto b = a;
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += hostBlock)
+    {
+        const int n = juce::jmin (hostBlock, length - start);
+        if (start == switchAt)
+        {
+            switched->decayParam->setValue (toDecay);
+            for (auto* p : { switched.get(), allAlong.get() })
+                for (auto& shifter : p->pitchShifters)
+                    shifter.clear();
+        }
+        juce::AudioBuffer<float> blockA (a.getArrayOfWritePointers(), 2, start, n), blockB (b.getArrayOfWritePointers(), 2, start, n);
+        switched->processBlock (blockA, midi);
+        allAlong->processBlock (blockB, midi);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = switchAt; i < length; ++i)
+            ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), 2.0e-5f) << "channel " << c << ", " << i - switchAt << " samples after the switch";
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, HqDecaySwitch, ::testing::Values (
+    HqSwitchCase { 64, 64, 1.0f }, HqSwitchCase { 256, 100, 1.0f }, HqSwitchCase { 256, 100, 0.0f }, HqSwitchCase { 1024, 1024, 0.0f }));
+
+//==============================================================================
 /** Runs seeded noise through an instance with every stage busy (HQ, noise following the signal),
     calling `meddle` before the block that starts at hostileStart; with switchDecay, Decay turns to the
     short slot ten blocks later. */
