@@ -128,8 +128,8 @@ void NimbravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
         }
     }
 
-    // Whatever the chain held from before (a NaN too) is not heard after a new preparation.
-    SignalChain::clearState (*this);
+    // A state that went non-finite before is not carried into the new preparation.
+    SignalChain::clearNonFiniteStates (*this);
     suspendProcessing (false);
 }
 

@@ -259,7 +259,7 @@ void SignalChain::applyOutputStage (NimbravoxAudioProcessor& p, float* left, flo
     }
 }
 
-void SignalChain::recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
+void SignalChain::clearNonFiniteStates (NimbravoxAudioProcessor& p) noexcept
 {
     using BrovantineVornic::allFinite;
 
@@ -275,6 +275,13 @@ void SignalChain::recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* 
     for (auto* ramp : { &p.noiseLevel, &p.inputGain, &p.outputGain, &p.bassLevel, &p.trebleLevel, &p.mixLevel })
         if (! std::isfinite (ramp->getCurrent()))
             ramp->jumpToTarget();
+}
+
+void SignalChain::recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
+{
+    using BrovantineVornic::allFinite;
+
+    clearNonFiniteStates (p);
 
     if (allFinite (left, n) && allFinite (right, n))
         return;
@@ -285,22 +292,6 @@ void SignalChain::recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* 
                 channel[i] = 0.0f;
 
     // Their delay lines cannot be read from outside; they hold a tenth of a second of the wet signal.
-    for (auto& shifter : p.pitchShifters)
-        shifter.clear();
-}
-
-void SignalChain::clearState (NimbravoxAudioProcessor& p) noexcept
-{
-    for (auto& pair : p.channelConvolvers)
-        pair.startFromSilence();
-
-    p.bassFilter.clearState();
-    p.trebleFilter.clearState();
-
-    for (auto* follower : { &p.noiseFollower, &p.meterFollower })
-        for (int channel = 0; channel < 2; ++channel)
-            follower->setEnvelope (channel, 0.0);
-
     for (auto& shifter : p.pitchShifters)
         shifter.clear();
 }

@@ -58,13 +58,12 @@ namespace SignalChain
     /** Output gain, then the optional mono sum and the optional soft limiter. */
     void applyOutputStage (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
 
-    /** Clears every stage whose state is not finite (the convolver slots see to their own at their
-        next call); output samples that are not finite become 0, and the pitch shifters are cleared. */
-    void recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
+    /** Clears the filters, followers and ramps whose state is not finite. */
+    void clearNonFiniteStates (NimbravoxAudioProcessor& p) noexcept;
 
-    /** Silences the filters, followers and pitch shifters; the convolver slots start from silence
-        at their next call. While no block is processed (preparation). */
-    void clearState (NimbravoxAudioProcessor& p) noexcept;
+    /** clearNonFiniteStates() (the convolver slots see to their own at their next call); output
+        samples that are not finite become 0, and the pitch shifters are cleared then. */
+    void recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
 
     /** The first block after construction is silent, the second fades in linearly; of a block
         longer than 4096 samples only the first 4096 are silent (the fade-in then follows at once),
