@@ -23,6 +23,31 @@ juce::AudioBuffer<float> stereoView (juce::AudioBuffer<float>& buffer, int start
 } // namespace
 
 
+void SignalChain::beginBlock (NimbravoxAudioProcessor& p) noexcept
+{
+    // The editor may switch these at any time: the whole block works with one reading.
+    const bool wasHq = p.hqBlock;
+    p.hqBlock = p.hqEnabled.load (std::memory_order_relaxed) != 0.0;
+    p.selectedSlot = juce::jlimit (0, NimbravoxAudioProcessor::numImpulseSlots - 1,
+                                   p.selectedImpulse.load (std::memory_order_relaxed));
+
+    // A wet stage that has not run for a while starts from silence rather than play what it held
+    // then (the convolver slots see to that themselves, whenever one of them rests).
+    if (p.wetPathResumes || (p.hqBlock && ! wasHq))
+        for (auto& shifter : p.pitchShifters)
+            shifter.clear();
+
+    if (p.wetPathResumes)
+    {
+        for (auto& pair : p.channelConvolvers)
+            pair.startFromSilence();
+
+        p.bassFilter.clearState();
+        p.trebleFilter.clearState();
+        p.wetPathResumes = false;
+    }
+}
+
 void SignalChain::applyInputStage (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -405,27 +430,7 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
         const juce::ScopedLock chainLock (processLock);
         using namespace SignalChain;
 
-        // The editor may switch these at any time: the whole block works with one reading.
-        const bool wasHq = hqBlock;
-        hqBlock = hqEnabled.load (std::memory_order_relaxed) != 0.0;
-        selectedSlot = juce::jlimit (0, numImpulseSlots - 1, selectedImpulse.load (std::memory_order_relaxed));
-
-        // A wet stage that has not run since some time ago starts from silence rather than play
-        // what it held then (the convolver slots see to that themselves).
-        if (wetPathResumes || (hqBlock && ! wasHq))
-            for (auto& shifter : pitchShifters)
-                shifter.clear();
-
-        if (wetPathResumes)
-        {
-            for (auto& pair : channelConvolvers)
-                pair.startFromSilence();
-
-            bassFilter.clearState();
-            trebleFilter.clearState();
-            wetPathResumes = false;
-        }
-
+        beginBlock (*this);
         applyInputStage (*this, left, right, n);
         addClick (*this, left, right, n);
         keepDry (*this, left, right, n);

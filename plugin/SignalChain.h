@@ -32,7 +32,11 @@ void copyChannel (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>
     bypass path too). */
 namespace SignalChain
 {
-    /** Input gain, then the input soft clipper. */
+    /** Reads the HQ and Decay switches for the block; the wet stages that resume after the bypass
+        (the pitch shifters also when HQ returns) start from silence. */
+    void beginBlock (NimbravoxAudioProcessor& p) noexcept;
+
+    /** Input gain, then the input soft clipper; inf and NaN samples enter as silence. */
     void applyInputStage (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
 
     /** A one-shot click sample added to both channels while it plays. */
