@@ -1,6 +1,7 @@
 // Host state and preset files: the exact documents written, and what each reader takes from a document.
 #include "plugin/NimbravoxAudioProcessor.h"
 #include "plugin/ProductNames.h"
+#include "support/StateEnvelope.h"
 
 #include <gtest/gtest.h>
 
@@ -107,16 +108,6 @@ namespace
         juce::MemoryBlock block;
         p.getStateInformation (block);
         return block;
-    }
-
-    juce::MemoryBlock envelopeAround (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return out.getMemoryBlock();
     }
 
     void setState (NimbravoxAudioProcessor& p, const juce::MemoryBlock& block)
