@@ -1,7 +1,6 @@
 // The built VST2 plug-in in the test host, its editor in a real X window, driven by real input
 // (xdotool). Each test starts one host with a fresh HOME and runs a group of cases on it.
 #include "HostSession.h"
-#include "NimbravoxTestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +53,6 @@ namespace
         {
             if (! haveDisplay())
                 GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-
-            if (juce::String (NIMBRAVOX_TEST_HOST_PATH).isEmpty())
-                GTEST_SKIP() << "this build has no test host";
 
             ASSERT_TRUE (getTestHostExecutable().existsAsFile());
             ASSERT_TRUE (getPluginLibrary().existsAsFile());
