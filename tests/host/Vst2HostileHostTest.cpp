@@ -169,7 +169,9 @@ TEST_P (HostileHost, LeavesTheInstanceFiniteAndAsAFreshOneOnceTheImpulseHasPasse
         }
 
     if (clean->getParameter (inputVolume) > 0.0f)
+    {
         EXPECT_GT (loudest, 0.01) << "the clean instance plays";
+    }
     EXPECT_LT (largestDifference, 1.0e-4 * std::max (1.0, loudest));
 }
 

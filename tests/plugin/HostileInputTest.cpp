@@ -126,7 +126,9 @@ TEST_P (HostileInput, LeavesTheProcessorFiniteAndAsACleanOneOnceTheImpulseHasPas
             largestDifference = std::max (largestDifference, std::abs (heard.getSample (c, i) - expected.getSample (c, i)));
 
     if (clean->inputVolumeParam->getValue() > 0.0f)
+    {
         EXPECT_GT (expected.getMagnitude (compareFrom, heard.getNumSamples() - compareFrom), 0.01f) << "the clean one plays";
+    }
     EXPECT_LT (largestDifference, 1.0e-4f * std::max (1.0f, expected.getMagnitude (0, heard.getNumSamples())));
 }
 
