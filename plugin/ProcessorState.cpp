@@ -100,10 +100,6 @@ namespace
         return utf8Text (bytes, size);
     }
 
-    // Only the outer element is parsed: the settings are all attributes, and the parser spends one
-    // stack frame per nesting level on content, which a hostile document could nest until the stack ends.
-    // A document that declares a document type is not read: settings documents have none, and the
-    // framework's expansion of the entities declared in one can loop forever on a malformed declaration.
     // Steps over whitespace, comments and processing instructions; false when one of them is cut off.
     bool skipMarkupAroundTheElement (juce::String::CharPointerType& p)
     {
@@ -196,6 +192,10 @@ namespace
         return rest.endsWithChar ('>') && rest.dropLastCharacters (1).trimEnd().endsWith ("</" + tagName);
     }
 
+    // Only the outer element is parsed: the settings are all attributes, and the parser spends one
+    // stack frame per nesting level on content, which a hostile document could nest until the stack ends.
+    // A document that declares a document type is not read: settings documents have none, and the
+    // framework's expansion of the entities declared in one can loop forever on a malformed declaration.
     std::unique_ptr<juce::XmlElement> parseSettingsElement (const juce::String& text)
     {
         if (text.contains ("<!DOCTYPE") || ! holdsOneWholeElement (text))
@@ -391,7 +391,8 @@ namespace
     std::optional<float> parameterValueFrom (const juce::XmlElement& settings, const juce::String& attributeName)
     {
         const auto text = settings.getStringAttribute (attributeName);
-        const auto value = valueOfOverlongExponent (text).value_or (text.getDoubleValue());
+        const auto overlong = valueOfOverlongExponent (text);
+        const auto value = overlong ? *overlong : text.getDoubleValue();  // never the parser on an overlong one
 
         if (! std::isfinite (value))
             return std::nullopt;
