@@ -230,7 +230,9 @@ namespace
     const Settings defaults { { 0.5f, 0.5f, 0.5f, 1.0f, 0.1f, 0.0f, 0.5f, 0.5f, 0.0f }, false, false, 1.0, {}, "01 - Default" };
 }
 
-TEST_F (ProcessorStateTest, NewProcessorWritesTheDocumentedStateText)
+// Hosts keep the chunk in their sessions and hand it back to later versions: a new processor's
+// chunk must stay byte for byte the one sessions already hold, and bring the defaults back.
+TEST_F (ProcessorStateTest, NewProcessorSavesTheChunkThatSessionsHoldForTheDefaults)
 {
     EXPECT_EQ (settingsOf (processor), defaults);
 
@@ -250,6 +252,13 @@ TEST_F (ProcessorStateTest, NewProcessorWritesTheDocumentedStateText)
                                   " HQ=\"1\" lock0=\"0\" lock1=\"0\" lock2=\"0\" lock3=\"0\" lock4=\"0\" lock5=\"0\""
                                   " lock6=\"0\" lock7=\"0\"/>";
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes + 8, (int) block.getSize() - 9), expected);
+
+    // A session saved with the defaults restores them over other settings, and saves the same chunk again.
+    NimbravoxAudioProcessor changed;
+    apply (changed, unusualSettings());
+    setState (changed, envelopeAround (expected));
+    EXPECT_EQ (settingsOf (changed), defaults);
+    EXPECT_EQ (stateOf (changed), block);
 }
 
 TEST_F (ProcessorStateTest, HostStateRoundTripRestoresEverySetting)
