@@ -95,6 +95,7 @@ public:
     juce::String currentPresetName { defaultPresetName };  // under the callback lock only
     std::atomic<bool> lockFlags[numLockFlags] {};          // randomizer locks of the editor's controls
     double currentSampleRate = 44100.0;
+    std::atomic<bool> preparedForRate { false };           // the last preparation brought a sane rate
     int startupStage = 0;                                  // audio thread: start-up mute and fade-in
     int startupRampLength = 0, startupRampDone = 0;        // audio thread: the fade-in, in samples
     juce::AudioBuffer<float> stereoWorkBuffer;             // two-channel copy of a mono input block
