@@ -313,9 +313,9 @@ struct HostileInputCase { const char* name; float value; int length; };
 
 void PrintTo (const HostileInputCase& c, std::ostream* os) { *os << c.name; }
 
-class HostileInput : public ::testing::TestWithParam<HostileInputCase> {};
+class HostileSamples : public ::testing::TestWithParam<HostileInputCase> {};
 
-TEST_P (HostileInput, LeavesTheOutputFiniteAndAsCleanOnceTheImpulseHasPassed)
+TEST_P (HostileSamples, LeavesTheOutputFiniteAndAsCleanOnceTheImpulseHasPassed)
 {
     const auto [name, value, length] = GetParam();
     juce::ignoreUnused (name);
@@ -331,7 +331,7 @@ TEST_P (HostileInput, LeavesTheOutputFiniteAndAsCleanOnceTheImpulseHasPassed)
     HostileRun::expectRecovered (out, HostileRun::cleanRun(), impulseLength, meter);
 }
 
-INSTANTIATE_TEST_SUITE_P (Samples, HostileInput, ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Inputs, HostileSamples, ::testing::Values (
     HostileInputCase { "OneNaN", std::numeric_limits<float>::quiet_NaN(), 1 },
     HostileInputCase { "NaNBurst", std::numeric_limits<float>::quiet_NaN(), 700 },
     HostileInputCase { "OneInf", std::numeric_limits<float>::infinity(), 1 },
