@@ -141,6 +141,10 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
         if (tailPrecalculated.enabled && tailInputFill == T && backgroundInput.size == T && tailOutput.size == T)
         {
             waitTail();
+
+            if (longTailStale)
+                silenceStaleTail();
+
             tailPrecalculated.swap (tailOutput);
             backgroundInput.copyFrom (tailInput);
             startTail();
@@ -155,6 +159,12 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
 
 void DoubleConvolver::computeTail() noexcept
 {
+    if (clearTailBeforeJob)
+    {
+        tail.clearHistory();
+        clearTailBeforeJob = false;
+    }
+
     tail.process (backgroundInput.data, tailOutput.data, tailBlockSize);
 }
 
@@ -173,6 +183,29 @@ void DoubleConvolver::reset()
     tailPrecalculated0.enabled = false;
     tailPrecalculated.enabled = false;
     tailInput.enabled = false;
+    longTailStale = clearTailBeforeJob = false;
+}
+
+void DoubleConvolver::clearHistory() noexcept
+{
+    if (! ready)
+        return;
+
+    head.clearHistory();
+    tail0.clearHistory();
+
+    for (auto* buffer : { &tailOutput0, &tailPrecalculated0, &tailPrecalculated, &tailInput })
+        std::fill (buffer->data, buffer->data + buffer->size, 0.0f);
+
+    // The long tail's ring and its job belong to the worker until the next hand-over.
+    longTailStale = tailPrecalculated.enabled;
+}
+
+void DoubleConvolver::silenceStaleTail() noexcept
+{
+    std::fill (tailOutput.data, tailOutput.data + tailOutput.size, 0.0f);
+    clearTailBeforeJob = true;
+    longTailStale = false;
 }
 
 } // namespace BrovantineVornic

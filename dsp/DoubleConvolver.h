@@ -53,6 +53,12 @@ public:
         be called again. `ready` is left as it is. */
     void reset();
 
+    /** Forgets the input so far, as if the stream had been silent until now; the position in the
+        head block and the tail period is kept. Audio thread, between process() calls; allocates
+        nothing and never waits. It clears only the audio thread's own state: the long tail's
+        history is cleared by its next job, before the job uses it, and a job in flight is not heard. */
+    void clearHistory() noexcept;
+
     int getIrLength() const noexcept { return irLength; }
     int getHeadBlockSize() const noexcept { return headBlockSize; }
     int getTailBlockSize() const noexcept { return tailBlockSize; }
@@ -77,6 +83,9 @@ protected:
     void computeTail() noexcept;
 
 private:
+    /** At the hand-over after clearHistory(): the finished job's output is of the forgotten input. */
+    void silenceStaleTail() noexcept;
+
     /** process(), the head taking its input spectra from twinHead's when it is not null. */
     void processWith (const SingleConvolver* twinHead, const float* input, float* output, int numSamples) noexcept;
 
@@ -99,6 +108,12 @@ private:
     Buffer<float> tailPrecalculated;      // the finished job's output, being played now
     Buffer<float> tailInput;              // input of the current period
     Buffer<float> backgroundInput;        // the previous period's input, read by the job
+
+    // clearHistory() on the long tail: the audio thread's flag until the next hand-over, which
+    // silences the job in flight's output and asks the next job to clear the tail's history first
+    // (written before startTail(), read by the job).
+    bool longTailStale = false;
+    bool clearTailBeforeJob = false;
 };
 
 } // namespace BrovantineVornic

@@ -9,7 +9,7 @@ namespace BrovantineVornic
     and a cutoff that glides through a RampedValue.
 
     Plain value type: no allocation, no locks, one thread at a time. The integrator states are
-    never cleared by the class. Coefficients (one tan) are recomputed only while the cutoff moves,
+    cleared only by clearState(). Coefficients (one tan) are recomputed only while the cutoff moves,
     on setQ and on a change of sample rate; setGain only copies the shelf gain.
 */
 class MultiModeFilter
@@ -44,6 +44,9 @@ public:
 
     /** A new rate ends any glide at its target and recomputes the coefficients; the current rate changes nothing. */
     void setSampleRate (const float& newSampleRate) noexcept;
+
+    /** Silences both channels' integrator states; the settings stay. */
+    void clearState() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
 
     /** One sample of channel 0 or 1 (no other channel exists). */
     float tick (const float& input, const int& channel) noexcept;

@@ -358,4 +358,21 @@ void SingleConvolver::reset()
     inputBuffer.clear();
 }
 
+void SingleConvolver::clearHistory() noexcept
+{
+    const auto zero = [] (Buffer<float>& buffer) { std::fill (buffer.data, buffer.data + buffer.size, 0.0f); };
+
+    for (auto* spectrum : segments)
+    {
+        zero (spectrum->re);
+        zero (spectrum->im);
+    }
+
+    // With every older spectrum silent, a sum formed ahead for the next block is zero as well.
+    zero (preMultiplied.re);
+    zero (preMultiplied.im);
+    zero (overlap);
+    zero (inputBuffer);
+}
+
 } // namespace BrovantineVornic

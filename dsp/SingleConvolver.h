@@ -61,6 +61,10 @@ public:
     /** Back to the empty state; frees everything. */
     void reset();
 
+    /** Forgets the input so far, as if it had all been silence; the position within the current
+        block is kept. Allocates nothing. */
+    void clearHistory() noexcept;
+
     bool isReady() const noexcept { return ready; }
     int getBlockSize() const noexcept { return blockSize; }
     int getNumSegments() const noexcept { return segCount; }

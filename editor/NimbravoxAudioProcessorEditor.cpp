@@ -489,7 +489,10 @@ void NimbravoxAudioProcessorEditor::timerCallback()
     const double e0 = processor->meterFollower.getEnvelope (0);
     const double e1 = processor->meterFollower.getEnvelope (1);
     const float average = (float) ((e0 + e1) * 0.5);
-    const float meter = (float) (average * 2.5);
+    // A value that is no number would make the widgets notify themselves for ever (NaN != NaN), and
+    // inf has no place on the needle either: the meter then shows its rest.
+    const auto meterValue = (float) (average * 2.5);
+    const float meter = std::isfinite (meterValue) ? meterValue : 0.0f;
     levelMeter.setValue (meter, juce::sendNotificationAsync);
 
     // 0.7657658f is 0.85 / 1.11: 0.89 lights the lamp at 0.15, 2.0 lights it fully.

@@ -3,12 +3,20 @@
 #include "dsp/Convolver.h"
 #include "editor/NimbravoxAudioProcessorEditor.h"
 #include "plugin/PluginIdentity.h"
+#include "plugin/SignalChain.h"
 
 namespace
 {
 constexpr int minimumTailBlockSize = 8192;  // keeps the worker's jobs few and long
 constexpr int fallbackBlockSize = 128;
 constexpr int largestHeadBlockSize = 1 << 29;  // doubling past it would overflow int
+
+// What hosts can mean by a sample rate; anything else (inf, NaN, 0, 1e9) is a host's mistake, which
+// must not size the resampled impulses.
+constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
+
+// The work buffers' length: longer host blocks go through the chain in pieces of this length.
+constexpr int largestWorkBufferLength = 1 << 15;
 } // namespace
 
 // Stereo in and out, enabled from the start: JUCE's default leaves both buses disabled until an
@@ -23,6 +31,9 @@ NimbravoxAudioProcessor::NimbravoxAudioProcessor()
         convolversLeft[slot] = std::make_unique<BrovantineVornic::Convolver>();
         convolversRight[slot] = std::make_unique<BrovantineVornic::Convolver>();
     }
+
+    channelConvolvers[0] = { *convolversLeft[0], *convolversLeft[1] };
+    channelConvolvers[1] = { *convolversRight[0], *convolversRight[1] };
 
     bassFilter.setType (BrovantineVornic::MultiModeFilter::Type::bandShelf);
     trebleFilter.setType (BrovantineVornic::MultiModeFilter::Type::bandShelf);
@@ -80,7 +91,7 @@ const juce::String NimbravoxAudioProcessor::getName() const
 void NimbravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // Negative block sizes come from hosts that do not know theirs yet: no work buffers then.
-    const int bufferLength = juce::jmax (0, samplesPerBlock);
+    const int bufferLength = juce::jlimit (0, largestWorkBufferLength, samplesPerBlock);
     stereoWorkBuffer.setSize (2, bufferLength, false, false, true);
     stereoWorkBuffer.clear();
     dryBuffer.setSize (2, bufferLength, false, false, true);
@@ -89,12 +100,17 @@ void NimbravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     for (auto& wet : wetBuffers)
         wet.setSize (2, bufferLength, false, false, true);
 
-    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    // Until a sane rate arrives the processor stays unprepared and passes its input through.
+    const bool saneRate = sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;
+
+    if (saneRate)
+        currentSampleRate = sampleRate;
 
     suspendProcessing (true);
-    updateBlockSizes (samplesPerBlock);
+    preparedForRate = saneRate;
+    updateBlockSizes (juce::jmin (samplesPerBlock, largestWorkBufferLength));
 
-    if (sampleRate > 0.0 && samplesPerBlock > 0)
+    if (saneRate && samplesPerBlock > 0)
     {
         const double rate = currentSampleRate;
 
@@ -124,6 +140,8 @@ void NimbravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
         }
     }
 
+    // A state that went non-finite before is not carried into the new preparation.
+    SignalChain::clearNonFiniteStates (*this);
     suspendProcessing (false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ConvolverPair.h"
 #include "dsp/LevelFollower.h"
 #include "dsp/Lfo.h"
 #include "dsp/MultiModeFilter.h"
@@ -94,7 +95,9 @@ public:
     juce::String currentPresetName { defaultPresetName };  // under the callback lock only
     std::atomic<bool> lockFlags[numLockFlags] {};          // randomizer locks of the editor's controls
     double currentSampleRate = 44100.0;
+    std::atomic<bool> preparedForRate { false };           // the last preparation brought a sane rate
     int startupStage = 0;                                  // audio thread: start-up mute and fade-in
+    int startupRampLength = 0, startupRampDone = 0;        // audio thread: the fade-in, in samples
     juce::AudioBuffer<float> stereoWorkBuffer;             // two-channel copy of a mono input block
     std::atomic<bool> limiterEnabled { false };
     std::atomic<int> selectedImpulse { 1 };                // slot heard: 0 short, 1 long ("Decay")
@@ -107,7 +110,10 @@ public:
 
     std::unique_ptr<BrovantineVornic::Convolver> convolversLeft[numImpulseSlots];
     std::unique_ptr<BrovantineVornic::Convolver> convolversRight[numImpulseSlots];
-    bool convolverSlotsInStep = false;   // audio thread: both slots' current head blocks hold the same samples
+    BrovantineVornic::ConvolverPair channelConvolvers[2];  // left, right: each drives its channel's two slots
+    bool hqBlock = true;                                   // audio thread: hqEnabled as read for the current block
+    int selectedSlot = 1;                                  // audio thread: the slot heard in the current block
+    bool wetPathResumes = false;                           // audio thread: the chain was bypassed since the last block
 
     juce::AudioBuffer<float> impulseBuffers[numImpulseSlots];     // as read: mono, 44.1 kHz
     juce::AudioBuffer<float> resampledImpulses[numImpulseSlots];  // at currentSampleRate, scaled by 0.98
@@ -137,6 +143,7 @@ public:
 
     BrovantineVornic::Lfo driftLfo;
     stk::PitShift pitchShifters[2];
+    float appliedShift = 0.0f;                             // audio thread: the shift last given to both
     ProductNames names;
 
 private:

@@ -3,6 +3,7 @@
 #include "dsp/RampedValue.h"
 
 #include <atomic>
+#include <cmath>
 
 /** A RampedValue whose target any thread may set while the audio thread advances it.
 
@@ -27,11 +28,25 @@ public:
     /** [any thread] The target last asked for. */
     float getTarget() const noexcept                { return requestedTarget.load (std::memory_order_relaxed); }
 
-    /** [audio thread] Takes up the latest target, then advances one step and returns the new value. */
+    /** [audio thread] Takes up the latest target, then advances one step and returns the new value.
+        A target that is not finite is not taken up: the ramp goes on towards the one before. */
     float next() noexcept
     {
-        ramp.setTarget (getTarget());
+        const float latest = getTarget();
+
+        if (std::isfinite (latest))
+            ramp.setTarget (latest);
+
         return ramp.next();
+    }
+
+    /** [audio thread] Ends the ramp at once, at the latest finite target (else at 0). */
+    void jumpToTarget() noexcept
+    {
+        const float latest = getTarget();
+        ramp.target = ramp.current = std::isfinite (latest) ? latest : (std::isfinite (ramp.target) ? ramp.target : 0.0f);
+        ramp.step = 0.0f;
+        ramp.countdown = 0;
     }
 
     /** [audio thread] The value left by the last next(). */

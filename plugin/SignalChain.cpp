@@ -1,6 +1,7 @@
 #include "plugin/NimbravoxAudioProcessor.h"
 
 #include "dsp/Convolver.h"
+#include "dsp/NonFinite.h"
 #include "plugin/SignalChain.h"
 
 #include <cmath>
@@ -19,9 +20,48 @@ juce::AudioBuffer<float> stereoView (juce::AudioBuffer<float>& buffer, int start
     float* channels[2] = { buffer.getWritePointer (0, startSample), buffer.getWritePointer (1, startSample) };
     return { channels, 2, numSamples };
 }
+} // namespace
 
-/** The click stage: a one-shot sample added to both channels while it plays. */
-void addClick (NimbravoxAudioProcessor& p, float* left, float* right, int n)
+
+void SignalChain::beginBlock (NimbravoxAudioProcessor& p) noexcept
+{
+    // The editor may switch these at any time: the whole block works with one reading.
+    const bool wasHq = p.hqBlock;
+    p.hqBlock = p.hqEnabled.load (std::memory_order_relaxed) != 0.0;
+    p.selectedSlot = juce::jlimit (0, NimbravoxAudioProcessor::numImpulseSlots - 1,
+                                   p.selectedImpulse.load (std::memory_order_relaxed));
+
+    // A wet stage that has not run for a while starts from silence rather than play what it held
+    // then (the convolver slots see to that themselves, whenever one of them rests).
+    if (p.wetPathResumes || (p.hqBlock && ! wasHq))
+        for (auto& shifter : p.pitchShifters)
+            shifter.clear();
+
+    if (p.wetPathResumes)
+    {
+        for (auto& pair : p.channelConvolvers)
+            pair.startFromSilence();
+
+        p.bassFilter.clearState();
+        p.trebleFilter.clearState();
+        p.wetPathResumes = false;
+    }
+}
+
+void SignalChain::applyInputStage (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        // A NaN or an inf from the host would stay in the reverb's state for good: it enters as silence.
+        const float g = p.inputGain.next();
+        left[i] = (std::isfinite (left[i]) ? left[i] : 0.0f) * g;
+        right[i] = (std::isfinite (right[i]) ? right[i] : 0.0f) * g;
+        left[i] = (float) (1.25 * saturate (0.8 * left[i]));
+        right[i] = (float) (1.25 * saturate (0.8 * right[i]));
+    }
+}
+
+void SignalChain::addClick (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
 {
     // The editor stores index, position and offset before clickActive (release): once it reads
     // true here, the other three are those of the click it started.
@@ -80,8 +120,84 @@ void addClick (NimbravoxAudioProcessor& p, float* left, float* right, int n)
         p.clickActive.store (false, std::memory_order_relaxed);
 }
 
-/** The noise stage: the looped noise bed, optionally following the envelope of the mixed signal. */
-void addNoise (NimbravoxAudioProcessor& p, float* left, float* right, int n)
+void SignalChain::keepDry (NimbravoxAudioProcessor& p, const float* left, const float* right, int n) noexcept
+{
+    p.dryBuffer.copyFrom (0, 0, left, n);
+    p.dryBuffer.copyFrom (1, 0, right, n);
+}
+
+void SignalChain::convolve (NimbravoxAudioProcessor& p, const float* left, const float* right, int n) noexcept
+{
+    const bool hq = p.hqBlock;
+    const int selected = p.selectedSlot;
+    bool runs[NimbravoxAudioProcessor::numImpulseSlots] {};
+
+    for (int slot = 0; slot < NimbravoxAudioProcessor::numImpulseSlots; ++slot)
+    {
+        if (! hq && slot != selected)
+            continue;
+
+        p.wetBuffers[slot].clear();
+        runs[slot] = p.channelConvolvers[0].isReady (slot) && p.channelConvolvers[1].isReady (slot);
+    }
+
+    const float* const inputs[2] = { left, right };
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        float* const outputs[] = { p.wetBuffers[0].getWritePointer (channel), p.wetBuffers[1].getWritePointer (channel) };
+        p.channelConvolvers[channel].process (inputs[channel], outputs, runs, n);
+    }
+}
+
+void SignalChain::shapeWet (NimbravoxAudioProcessor& p, float* wetLeft, float* wetRight, int n) noexcept
+{
+    const bool hq = p.hqBlock;
+
+    for (int i = 0; i < n; ++i)
+    {
+        p.bassFilter.setGain (3.0f * p.bassLevel.next() - 1.0f);
+        p.trebleFilter.setGain (3.0f * p.trebleLevel.next() - 1.0f);
+
+        wetLeft[i] = p.bassFilter.tick (wetLeft[i], 0);
+        wetRight[i] = p.bassFilter.tick (wetRight[i], 1);
+        wetLeft[i] = p.trebleFilter.tick (wetLeft[i], 0);
+        wetRight[i] = p.trebleFilter.tick (wetRight[i], 1);
+
+        if (hq)
+        {
+            const float drift = p.driftLfo.tick();
+            const auto shift = (float) ((double) drift + 1.00026);
+
+            // The drift is so slow that the shift stays the same for many samples, and setting an
+            // unchanged shift changes nothing, but for a shift of exactly 1, which re-centres the delay.
+            if (shift != p.appliedShift || shift == 1.0f)
+            {
+                p.pitchShifters[0].setShift (shift);
+                p.pitchShifters[1].setShift (shift);
+                p.appliedShift = shift;
+            }
+            wetLeft[i] = (float) p.pitchShifters[0].tick (wetLeft[i]);
+            wetRight[i] = (float) p.pitchShifters[1].tick (wetRight[i]);
+        }
+    }
+}
+
+void SignalChain::mixDryAndWet (NimbravoxAudioProcessor& p, float* left, float* right,
+                                const float* wetLeft, const float* wetRight, int n) noexcept
+{
+    const float* const dryLeft = p.dryBuffer.getReadPointer (0);
+    const float* const dryRight = p.dryBuffer.getReadPointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = p.mixLevel.next();
+        left[i] = (wetLeft[i] - dryLeft[i]) * m + dryLeft[i];
+        right[i] = (wetRight[i] - dryRight[i]) * m + dryRight[i];
+    }
+}
+
+void SignalChain::addNoise (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
 {
     const float level = p.noiseLevel.next();
     const int length = p.noiseBed.getNumSamples();
@@ -144,11 +260,115 @@ void addNoise (NimbravoxAudioProcessor& p, float* left, float* right, int n)
         p.noiseLevel.next();
     }
 }
-} // namespace
+
+void SignalChain::applyOutputStage (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = p.outputGain.next();
+        left[i] *= g;
+        right[i] *= g;
+    }
+
+    if (p.monoEnabled.load (std::memory_order_relaxed))
+        for (int i = 0; i < n; ++i)
+            left[i] = right[i] = (float) (((double) left[i] + (double) right[i]) * 0.5);
+
+    if (p.limiterEnabled.load (std::memory_order_relaxed))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = (float) saturate (left[i]);
+            right[i] = (float) saturate (right[i]);
+        }
+    }
+}
+
+void SignalChain::clearNonFiniteStates (NimbravoxAudioProcessor& p) noexcept
+{
+    using BrovantineVornic::allFinite;
+
+    for (auto* filter : { &p.bassFilter, &p.trebleFilter })
+        if (! (allFinite (filter->s1, 2) && allFinite (filter->s2, 2)))
+            filter->clearState();
+
+    for (auto* follower : { &p.noiseFollower, &p.meterFollower })
+        for (int channel = 0; channel < 2; ++channel)
+            if (! std::isfinite (follower->getEnvelope (channel)))
+                follower->setEnvelope (channel, 0.0);
+
+    for (auto* ramp : { &p.noiseLevel, &p.inputGain, &p.outputGain, &p.bassLevel, &p.trebleLevel, &p.mixLevel })
+        if (! std::isfinite (ramp->getCurrent()))
+            ramp->jumpToTarget();
+}
+
+void SignalChain::recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
+{
+    using BrovantineVornic::allFinite;
+
+    clearNonFiniteStates (p);
+
+    if (allFinite (left, n) && allFinite (right, n))
+        return;
+
+    for (auto* channel : { left, right })
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (channel[i]))
+                channel[i] = 0.0f;
+
+    // Their delay lines cannot be read from outside; they hold a tenth of a second of the wet signal.
+    for (auto& shifter : p.pitchShifters)
+        shifter.clear();
+}
+
+void SignalChain::applyStartUpFade (NimbravoxAudioProcessor& p, juce::AudioBuffer<float>& stereo) noexcept
+{
+    // Counted in blocks up to 4096 samples, in samples beyond: a long offline block would lose
+    // seconds of the user's audio otherwise.
+    constexpr int longestPart = 4096;
+    const int n = stereo.getNumSamples();
+    int start = 0;
+
+    if (p.startupStage == 0)
+    {
+        start = juce::jmin (n, longestPart);
+        stereo.applyGain (0, start, 0.0f);
+        p.startupStage = 1;
+        p.startupRampLength = start < n ? longestPart : 0;   // a ramp that starts within a block has its full length
+        p.startupRampDone = 0;
+    }
+
+    if (p.startupStage != 1 || start == n)
+        return;
+
+    if (p.startupRampLength == 0)
+        p.startupRampLength = juce::jmin (n, longestPart);
+
+    const int length = juce::jmin (n - start, p.startupRampLength - p.startupRampDone);
+
+    if (length == p.startupRampLength)
+    {
+        stereo.applyGainRamp (start, length, 0.0f, 1.0f);
+    }
+    else
+    {
+        const auto gainAt = [&p] (int done) { return (float) done / (float) p.startupRampLength; };
+        stereo.applyGainRamp (start, length, gainAt (p.startupRampDone), gainAt (p.startupRampDone + length));
+    }
+
+    p.startupRampDone += length;
+
+    if (p.startupRampDone == p.startupRampLength)
+        p.startupStage = 2;
+}
 
 void NimbravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
+
+    // Not prepared for a sane rate: the block stays as it came.
+    if (! preparedForRate.load (std::memory_order_relaxed))
+        return;
 
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
@@ -207,137 +427,29 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
     {
         dryBuffer.clear();
         meterFollower.process (n, dryBuffer.getArrayOfReadPointers());
+        wetPathResumes = true;
     }
     else
     {
         const juce::ScopedLock chainLock (processLock);
+        using namespace SignalChain;
 
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = inputGain.next();
-            left[i] *= g;
-            right[i] *= g;
-            left[i] = (float) (1.25 * saturate (0.8 * left[i]));
-            right[i] = (float) (1.25 * saturate (0.8 * right[i]));
-        }
-
+        beginBlock (*this);
+        applyInputStage (*this, left, right, n);
         addClick (*this, left, right, n);
+        keepDry (*this, left, right, n);
+        convolve (*this, left, right, n);
 
-        for (int c = 0; c < 2; ++c)
-            dryBuffer.copyFrom (c, 0, stereo, c, 0, n);
-
-        const bool hq = hqEnabled.load (std::memory_order_relaxed) != 0.0;
-        const int selected = juce::jlimit (0, numImpulseSlots - 1, selectedImpulse.load (std::memory_order_relaxed));
-
-        const auto slotReady = [this] (int slot) { return convolversLeft[slot]->ready && convolversRight[slot]->ready; };
-        const auto headsAtBlockStart = [this]
-        {
-            for (auto* convolvers : { convolversLeft, convolversRight })
-                if (convolvers[0]->getHeadInputFill() != 0 || convolvers[1]->getHeadInputFill() != 0)
-                    return false;
-            return true;
-        };
-
-        // Both slots' heads cut the same input into the same blocks while they run together: the
-        // second then takes the first one's transform of each block instead of repeating it.
-        const bool bothSlotsRun = hq && slotReady (0) && slotReady (1);
-        const bool slotsInStep = bothSlotsRun && (convolverSlotsInStep || headsAtBlockStart());
-
-        for (int slot = 0; slot < numImpulseSlots; ++slot)
-        {
-            if (! hq && slot != selected)
-                continue;
-
-            auto& wet = wetBuffers[slot];
-            wet.clear();
-
-            if (! slotReady (slot))
-                continue;
-
-            const float* const inputs[2] = { left, right };
-
-            for (int channel = 0; channel < 2; ++channel)
-            {
-                auto* convolvers = channel == 0 ? convolversLeft : convolversRight;
-                auto& convolver = *convolvers[slot];
-                float* const output = wet.getWritePointer (channel);
-
-                if (slot == 1 && slotsInStep && convolver.canShareInputWith (*convolvers[0], n))
-                    convolver.processSharingInput (*convolvers[0], inputs[channel], output, n);
-                else
-                    convolver.process (inputs[channel], output, n);
-            }
-        }
-
-        convolverSlotsInStep = bothSlotsRun && (slotsInStep || headsAtBlockStart());
-
-        float* const wetLeft = wetBuffers[selected].getWritePointer (0);
-        float* const wetRight = wetBuffers[selected].getWritePointer (1);
-
-        for (int i = 0; i < n; ++i)
-        {
-            bassFilter.setGain (3.0f * bassLevel.next() - 1.0f);
-            trebleFilter.setGain (3.0f * trebleLevel.next() - 1.0f);
-
-            wetLeft[i] = bassFilter.tick (wetLeft[i], 0);
-            wetRight[i] = bassFilter.tick (wetRight[i], 1);
-            wetLeft[i] = trebleFilter.tick (wetLeft[i], 0);
-            wetRight[i] = trebleFilter.tick (wetRight[i], 1);
-
-            if (hq)
-            {
-                const float drift = driftLfo.tick();
-                const auto shift = (float) ((double) drift + 1.00026);
-                pitchShifters[0].setShift (shift);
-                pitchShifters[1].setShift (shift);
-                wetLeft[i] = (float) pitchShifters[0].tick (wetLeft[i]);
-                wetRight[i] = (float) pitchShifters[1].tick (wetRight[i]);
-            }
-        }
-
-        const float* const dryLeft = dryBuffer.getReadPointer (0);
-        const float* const dryRight = dryBuffer.getReadPointer (1);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = mixLevel.next();
-            left[i] = (wetLeft[i] - dryLeft[i]) * m + dryLeft[i];
-            right[i] = (wetRight[i] - dryRight[i]) * m + dryRight[i];
-        }
+        float* const wetLeft = wetBuffers[selectedSlot].getWritePointer (0);
+        float* const wetRight = wetBuffers[selectedSlot].getWritePointer (1);
+        shapeWet (*this, wetLeft, wetRight, n);
+        mixDryAndWet (*this, left, right, wetLeft, wetRight, n);
 
         addNoise (*this, left, right, n);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = outputGain.next();
-            left[i] *= g;
-            right[i] *= g;
-        }
-
-        if (monoEnabled.load (std::memory_order_relaxed))
-            for (int i = 0; i < n; ++i)
-                left[i] = right[i] = (float) (((double) left[i] + (double) right[i]) * 0.5);
-
-        if (limiterEnabled.load (std::memory_order_relaxed))
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = (float) saturate (left[i]);
-                right[i] = (float) saturate (right[i]);
-            }
-        }
-
+        applyOutputStage (*this, left, right, n);
+        recoverFromNonFiniteState (*this, left, right, n);
         meterFollower.process (n, stereo.getArrayOfReadPointers());
     }
 
-    if (startupStage == 0)
-    {
-        stereo.applyGain (0, n, 0.0f);
-        startupStage = 1;
-    }
-    else if (startupStage == 1)
-    {
-        stereo.applyGainRamp (0, n, 0.0f, 1.0f);
-        startupStage = 2;
-    }
+    SignalChain::applyStartUpFade (*this, stereo);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -265,6 +266,28 @@ TEST_F (EditorFixture, BorderPressesTriggerTheNextClickSample)
         played.push_back (fresh.clickIndex);
     }
     EXPECT_EQ (played, (std::vector<int> { 1, 2, 3, 4, 5, 0, 1 }));
+}
+
+TEST_F (EditorFixture, MeterAndPeakLightRestOnEnvelopesThatAreNoNumbers)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<double, double> envelopes[] = { { nan, nan }, { nan, 0.5 }, { inf, 0.1 }, { -inf, 0.0 }, { inf, -inf } };
+
+    auto& ed = openEditor();
+    for (const auto& [e0, e1] : envelopes)
+    {
+        processor.meterFollower.setEnvelope (0, e0);
+        processor.meterFollower.setEnvelope (1, e1);
+        ed.timerCallback();
+        MessagePump::run (20);  // the widgets' own notifications go out and end
+        EXPECT_EQ (ed.levelMeter.getValue(), 0.0) << e0 << " " << e1;
+        EXPECT_EQ (ed.peakLight.getValue(), 0.0) << e0 << " " << e1;
+    }
+
+    processor.meterFollower.setEnvelope (0, 0.6);
+    processor.meterFollower.setEnvelope (1, 0.6);
+    ed.timerCallback();
+    EXPECT_NEAR (ed.levelMeter.getValue(), 1.41, 1.0e-9) << "a number moves the needle again";
 }
 
 TEST_F (EditorFixture, TimerTickShowsMeterPeakSwitchesAndCopiesLocks)

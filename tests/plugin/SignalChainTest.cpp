@@ -2,6 +2,7 @@
 // sums, the start-up fade, blocks longer than the prepared length, and no allocation on the way.
 #include "ProcessorHarness.h"
 
+#include "dsp/Convolver.h"
 #include "plugin/SignalChain.h"
 #include "support/RealtimeGuard.h"
 
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -111,6 +113,273 @@ INSTANTIATE_TEST_SUITE_P (BlockSizes, WetPath, ::testing::Values (
     WetCase { 512, 512 }, WetCase { 256, 37 }, WetCase { 64, 1000 }, WetCase { 512, 4096 }));
 
 //==============================================================================
+/** A wet stage that stops running (a Decay switch with HQ off, HQ off, the Bypass) and runs again
+    later starts from silence: once the schedule is over, a burst played before it is gone, and the
+    output is that of an instance that never heard the burst. */
+struct ResumeCase
+{
+    const char* name;
+    bool hq;
+    void (*stop) (NimbravoxAudioProcessor&);
+    void (*resume) (NimbravoxAudioProcessor&);
+};
+
+void PrintTo (const ResumeCase& c, std::ostream* os) { *os << c.name; }
+
+class WetStageResuming : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P (WetStageResuming, ForgetsWhatItHeardBefore)
+{
+    const auto& resumeCase = GetParam();
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256, stopBlock = 112, resumeBlock = 375, numBlocks = 520;   // 0.6 s, 2.0 s, 2.77 s
+    Settings s;
+    s.mix = 1.0f;
+    s.hq = resumeCase.hq;
+    s.bass = s.treble = flatTone;
+
+    const auto burst = seededNoise (2, 30 * blockSize, 0.8f, 31);
+    const auto render = [&] (bool withFirstBurst)
+    {
+        auto p = makeProcessor (s, sampleRate, blockSize);
+        juce::AudioBuffer<float> signal (2, numBlocks * blockSize);
+        signal.clear();
+        for (int c = 0; c < 2; ++c)
+        {
+            if (withFirstBurst)
+                signal.copyFrom (c, 4 * blockSize, burst, c, 0, burst.getNumSamples());
+            signal.copyFrom (c, (resumeBlock + 20) * blockSize, burst, c, 0, burst.getNumSamples());
+        }
+
+        juce::MidiBuffer midi;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (b == stopBlock)
+                resumeCase.stop (*p);
+            if (b == resumeBlock)
+                resumeCase.resume (*p);
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
+            p->processBlock (block, midi);
+        }
+        return signal;
+    };
+
+    const auto heard = render (true), reference = render (false);
+    const auto level = [] (const juce::AudioBuffer<float>& x, int from, int length) { return x.getRMSLevel (0, from, length); };
+    ASSERT_GT (level (heard, stopBlock * blockSize - 4800, 4800), 1.0e-3f) << "the burst's reverb still sounds when the stage stops";
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = resumeBlock * blockSize; i < numBlocks * blockSize; ++i)
+            ASSERT_NEAR (heard.getSample (c, i), reference.getSample (c, i), 1.0e-6f)
+                << "channel " << c << ", " << (double) (i - resumeBlock * blockSize) / sampleRate << " s after resuming";
+}
+
+INSTANTIATE_TEST_SUITE_P (Stages, WetStageResuming, ::testing::Values (
+    ResumeCase { "LongSlotAfterShortDecay", false, [] (NimbravoxAudioProcessor& p) { p.decayParam->setValue (0.0f); },
+                                                   [] (NimbravoxAudioProcessor& p) { p.decayParam->setValue (1.0f); } },
+    ResumeCase { "ShortSlotWhenHqReturns", true, [] (NimbravoxAudioProcessor& p) { p.hqEnabled = 0.0; },
+                                                 [] (NimbravoxAudioProcessor& p) { p.hqEnabled = 1.0; p.decayParam->setValue (0.0f); } },
+    ResumeCase { "EverythingAfterBypass", false, [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (1.0f); },
+                                                 [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (0.0f); } },
+    ResumeCase { "EverythingAfterBypassInHq", true, [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (1.0f); },
+                                                    [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (0.0f); } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+/** With HQ on, the slot that is not heard keeps running so that a Decay switch is seamless: from the
+    switch on, the output is that of an instance that had the new slot selected all along (the
+    pitch shifters, which hold the wet signal heard before, are cleared in both at the switch). */
+struct HqSwitchCase { int preparedBlock, hostBlock; float fromDecay; };
+
+void PrintTo (const HqSwitchCase& c, std::ostream* os)
+{
+    *os << "prepared " << c.preparedBlock << ", host " << c.hostBlock << ", from Decay " << c.fromDecay;
+}
+
+class HqDecaySwitch : public ::testing::TestWithParam<HqSwitchCase> {};
+
+TEST_P (HqDecaySwitch, IsSeamless)
+{
+    const auto [preparedBlock, hostBlock, fromDecay] = GetParam();
+    const float toDecay = 1.0f - fromDecay;
+    Settings s;
+    s.hq = true;
+    s.mix = 1.0f;
+    s.bass = s.treble = flatTone;   // flat shelves pass the wet signal whatever their state
+
+    s.decay = fromDecay;
+    auto switched = makeProcessor (s, rate, preparedBlock);
+    s.decay = toDecay;
+    auto allAlong = makeProcessor (s, rate, preparedBlock);
+
+    const int length = 40 * 1024, switchAt = (length / 2) / hostBlock * hostBlock;
+    auto a = seededNoise (2, length, 0.5f, 51);
+    auto b = a;
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += hostBlock)
+    {
+        const int n = juce::jmin (hostBlock, length - start);
+        if (start == switchAt)
+        {
+            switched->decayParam->setValue (toDecay);
+            for (auto* p : { switched.get(), allAlong.get() })
+                for (auto& shifter : p->pitchShifters)
+                    shifter.clear();
+        }
+        juce::AudioBuffer<float> blockA (a.getArrayOfWritePointers(), 2, start, n), blockB (b.getArrayOfWritePointers(), 2, start, n);
+        switched->processBlock (blockA, midi);
+        allAlong->processBlock (blockB, midi);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = switchAt; i < length; ++i)
+            ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), 2.0e-5f) << "channel " << c << ", " << i - switchAt << " samples after the switch";
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, HqDecaySwitch, ::testing::Values (
+    HqSwitchCase { 64, 64, 1.0f }, HqSwitchCase { 256, 100, 1.0f }, HqSwitchCase { 256, 100, 0.0f }, HqSwitchCase { 1024, 1024, 0.0f }));
+
+//==============================================================================
+/** Runs seeded noise through an instance with every stage busy (HQ, noise following the signal),
+    calling `meddle` before the block that starts at hostileStart; with switchDecay, Decay turns to the
+    short slot ten blocks later. */
+struct HostileRun
+{
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256, hostileStart = 50 * blockSize;
+
+    static juce::AudioBuffer<float> render (const std::function<void (NimbravoxAudioProcessor&, juce::AudioBuffer<float>&)>& meddle,
+                                            int& impulseLength, double& meterAtEnd, bool switchDecay = false)
+    {
+        Settings s;
+        s.mix = 0.6f;
+        s.hq = true;
+        s.noise = 0.2f;
+        s.noiseEnvelope = 1.0f;
+        auto p = makeProcessor (s, sampleRate, blockSize);
+        impulseLength = p->resampledImpulses[1].getNumSamples();
+
+        // Past the long impulse, the pitch shifters' delay and the follower's slow release.
+        const int numBlocks = (hostileStart + impulseLength + 48000) / blockSize;
+        auto signal = seededNoise (2, numBlocks * blockSize, 0.3f, 41);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
+            if (b * blockSize == hostileStart)
+                meddle (*p, signal);
+            if (switchDecay && b * blockSize == hostileStart + 10 * blockSize)
+                p->decayParam->setValue (0.0f);
+            p->processBlock (block, midi);
+        }
+
+        meterAtEnd = p->meterFollower.getEnvelope (0) + p->meterFollower.getEnvelope (1);
+        return signal;
+    }
+
+    /** Every output sample is finite, no block is silent from two blocks after the fault (or after
+        the Decay switch) on, and the output from the end of the impulse on is the clean one's. */
+    static void expectRecovered (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& clean,
+                                 int impulseLength, double meterAtEnd, bool switchDecay = false)
+    {
+        EXPECT_TRUE (std::isfinite (meterAtEnd));
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (out.getSample (c, i))) << "channel " << c << ", sample " << i;
+
+        for (int start = hostileStart + ((switchDecay ? 10 : 0) + 2) * blockSize; start + blockSize <= out.getNumSamples(); start += blockSize)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_GT (out.getRMSLevel (c, start, blockSize), 0.01f) << "channel " << c << ", block at " << start;
+
+        const int settled = hostileStart + impulseLength + 12000;
+        ASSERT_LT (settled, out.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = settled; i < out.getNumSamples(); ++i)
+                ASSERT_NEAR (out.getSample (c, i), clean.getSample (c, i), 2.0e-5f) << "channel " << c << ", sample " << i;
+    }
+
+    static juce::AudioBuffer<float> cleanRun (bool switchDecay = false)
+    {
+        int length = 0;
+        double meter = 0.0;
+        return render ([] (NimbravoxAudioProcessor&, juce::AudioBuffer<float>&) {}, length, meter, switchDecay);
+    }
+};
+
+struct HostileInputCase { const char* name; float value; int length; };
+
+void PrintTo (const HostileInputCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileSamples : public ::testing::TestWithParam<HostileInputCase> {};
+
+TEST_P (HostileSamples, LeavesTheOutputFiniteAndAsCleanOnceTheImpulseHasPassed)
+{
+    const auto [name, value, length] = GetParam();
+    juce::ignoreUnused (name);
+    int impulseLength = 0;
+    double meter = 0.0;
+    const auto out = HostileRun::render ([value = value, length = length] (NimbravoxAudioProcessor&, juce::AudioBuffer<float>& signal)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                signal.setSample (c, HostileRun::hostileStart + 100 + i, (i % 2 == 0 || c == 1) ? value : -value);
+    }, impulseLength, meter);
+
+    HostileRun::expectRecovered (out, HostileRun::cleanRun(), impulseLength, meter);
+}
+
+INSTANTIATE_TEST_SUITE_P (Inputs, HostileSamples, ::testing::Values (
+    HostileInputCase { "OneNaN", std::numeric_limits<float>::quiet_NaN(), 1 },
+    HostileInputCase { "NaNBurst", std::numeric_limits<float>::quiet_NaN(), 700 },
+    HostileInputCase { "OneInf", std::numeric_limits<float>::infinity(), 1 },
+    HostileInputCase { "MinusInfBurst", -std::numeric_limits<float>::infinity(), 300 },
+    HostileInputCase { "DenormalBurst", 1.0e-40f, 5000 },
+    HostileInputCase { "HugeBurst", 1.0e30f, 300 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+/** A stage whose state has turned non-finite, whatever the cause, is cleared at the next block. */
+struct PoisonCase { const char* name; void (*poison) (NimbravoxAudioProcessor&); bool switchDecay = false; };
+
+void PrintTo (const PoisonCase& c, std::ostream* os) { *os << c.name; }
+
+class PoisonedStage : public ::testing::TestWithParam<PoisonCase> {};
+
+TEST_P (PoisonedStage, IsClearedAndTheOutputRecovers)
+{
+    int impulseLength = 0;
+    double meter = 0.0;
+    const auto [name, poison, switchDecay] = GetParam();
+    juce::ignoreUnused (name);
+    const auto out = HostileRun::render ([poison = poison] (NimbravoxAudioProcessor& p, juce::AudioBuffer<float>&) { poison (p); },
+                                         impulseLength, meter, switchDecay);
+    HostileRun::expectRecovered (out, HostileRun::cleanRun (switchDecay), impulseLength, meter, switchDecay);
+}
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P (Stages, PoisonedStage, ::testing::Values (
+    PoisonCase { "BassShelf", [] (NimbravoxAudioProcessor& p) { p.bassFilter.s1[0] = nan; } },
+    PoisonCase { "TrebleShelf", [] (NimbravoxAudioProcessor& p) { p.trebleFilter.s2[1] = std::numeric_limits<float>::infinity(); } },
+    PoisonCase { "NoiseFollower", [] (NimbravoxAudioProcessor& p) { p.noiseFollower.setEnvelope (0, nan); } },
+    PoisonCase { "MeterFollower", [] (NimbravoxAudioProcessor& p) { p.meterFollower.setEnvelope (1, nan); } },
+    PoisonCase { "MixTarget", [] (NimbravoxAudioProcessor& p) { p.mixLevel.setTarget (nan); } },
+    PoisonCase { "UnheardSlotHeardLater", [] (NimbravoxAudioProcessor& p)
+    {
+        float sample = nan, ignored = 0.0f;
+        p.convolversRight[0]->process (&sample, &ignored, 1);
+    }, true },
+    PoisonCase { "HeardSlotThenPreparedAgain", [] (NimbravoxAudioProcessor& p)
+    {
+        float sample = nan, ignored = 0.0f;
+        p.convolversLeft[1]->process (&sample, &ignored, 1);
+        p.prepareToPlay (HostileRun::sampleRate, HostileRun::blockSize);
+    } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
 TEST (SignalChain, MixZeroGivesTheDryPathPlusTheNoiseBed)
 {
     Settings s;
@@ -175,25 +444,32 @@ TEST (SignalChain, NoiseWrapExtrapolatesFromTheFirstTwoSamplesAt48000)
     EXPECT_DOUBLE_EQ (p->noisePosition, -0.5 + 0.91875);
 }
 
-TEST (SignalChain, FirstBlockIsSilentAndTheSecondFadesIn)
+/** The start-up fade: the first block silent and the second faded in linearly (sample k of n
+    multiplied by k / n) for blocks up to 4096 samples; beyond that, 4096 silent samples, then a
+    fade-in over the next 4096, whatever the block lengths. */
+class StartUpFade : public ::testing::TestWithParam<int> {};
+
+TEST_P (StartUpFade, SilencesAndFadesInTheFirstSamples)
 {
+    const int blockSize = GetParam();
     Settings s;
     s.bypass = 1.0f;
-    auto p = makeProcessor (s, rate, 100);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < 3; ++b)
-    {
-        juce::AudioBuffer<float> block (2, 100);
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (block.getWritePointer (c), 0.5f, 100);
-        p->processBlock (block, midi);
-        for (int i = 0; i < 100; ++i)
-        {
-            const float expected = b == 0 ? 0.0f : b == 1 ? 0.5f * (float) i / 100.0f : 0.5f;
-            ASSERT_NEAR (block.getSample (1, i), expected, 1.0e-6f) << "block " << b << ", sample " << i;
-        }
-    }
+    auto p = makeProcessor (s, rate, blockSize);
+    const int part = juce::jmin (blockSize, 4096);
+    const auto expectedGain = [part] (int k) { return k < part ? 0.0f : k < 2 * part ? (float) (k - part) / (float) part : 1.0f; };
+
+    const int length = juce::jmax (3 * blockSize, 2 * part + 100);
+    juce::AudioBuffer<float> signal (2, length);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (signal.getWritePointer (c), 0.5f, length);
+    processInBlocks (*p, signal, blockSize);
+
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < length; ++k)
+            ASSERT_NEAR (signal.getSample (c, k), 0.5f * expectedGain (k), 1.0e-6f) << "channel " << c << ", sample " << k;
 }
+
+INSTANTIATE_TEST_SUITE_P (BlockLengths, StartUpFade, ::testing::Values (1, 100, 4096, 4097, 6000, 8192, 65536));
 
 TEST (SignalChain, BypassPassesTheBlockAndLetsTheMeterFall)
 {
