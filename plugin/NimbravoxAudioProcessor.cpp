@@ -8,7 +8,8 @@ namespace
 {
 constexpr int minimumTailBlockSize = 8192;  // keeps the worker's jobs few and long
 constexpr int fallbackBlockSize = 128;
-constexpr int largestHeadBlockSize = 1 << 29;  // doubling past it would overflow int
+constexpr int smallestHeadBlockSize = 128;   // below it the head's products cost more than its transforms
+constexpr int largestHeadBlockSize = 1024;   // above it the transforms cost more than they save
 } // namespace
 
 // Stereo in and out, enabled from the start: JUCE's default leaves both buses disabled until an
@@ -137,13 +138,23 @@ void NimbravoxAudioProcessor::updateBlockSizes (int samplesPerBlock)
     if (n < 0)
         n = fallbackBlockSize;
 
-    n = juce::jmin (n, largestHeadBlockSize);
-    headBlockSize = 1;
+    // The head partition follows the announced block within bounds: hosts send other lengths than
+    // they announce, and the convolver takes any call at any partition size (short calls as direct
+    // sums, long ones as several head blocks), so the size is chosen for the cost alone.
+    n = juce::jlimit (smallestHeadBlockSize, largestHeadBlockSize, n);
+    int head = 1;
 
-    while (headBlockSize < n)
-        headBlockSize *= 2;
+    while (head < n)
+        head *= 2;
 
-    tailBlockSize = juce::jmax (minimumTailBlockSize, 2 * headBlockSize);
+    const int tail = juce::jmax (minimumTailBlockSize, 2 * head);
+
+    // New sizes at the same rate: the next load builds the partitions again.
+    if (head != headBlockSize || tail != tailBlockSize)
+        loadedSampleRate.reset();
+
+    headBlockSize = head;
+    tailBlockSize = tail;
 }
 
 // Buffers, loaded audio, convolvers and worker threads stay until the next preparation or the end.

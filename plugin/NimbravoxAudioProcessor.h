@@ -139,7 +139,8 @@ public:
     ProductNames names;
 
 private:
-    /** Head partition: the smallest power of two not below samplesPerBlock; tail: max (8192, 2 x head). */
+    /** Head partition: the smallest power of two not below samplesPerBlock, kept within 128 .. 1024;
+        tail: max (8192, 2 x head). New sizes make the next load of the impulses rebuild them. */
     void updateBlockSizes (int samplesPerBlock);
 
     /** Reads the embedded audio and sets up the convolvers; runs inside prepareToPlay's suspension. */
