@@ -137,15 +137,26 @@ void accumulateShared (float* firstRe, float* firstIm, float* secondRe, float* s
     }
 }
 
-/** sum over i < length of a[i] b[i], in eight running sums. */
+/** sum over i < length of a[i] b[i], in running sums of independent vectors (one would wait for
+    its own previous addition at every step). */
 NIMBRAVOX_SPECTRUM_KERNEL
 float dotProduct (const float* a, const float* b, int length) noexcept
 {
-    Vector sums {};
+    Vector sums {}, sums2 {}, sums3 {}, sums4 {};
     int i = 0;
+
+    for (; i + 4 * vectorWidth <= length; i += 4 * vectorWidth)
+    {
+        sums += load (a + i) * load (b + i);
+        sums2 += load (a + i + vectorWidth) * load (b + i + vectorWidth);
+        sums3 += load (a + i + 2 * vectorWidth) * load (b + i + 2 * vectorWidth);
+        sums4 += load (a + i + 3 * vectorWidth) * load (b + i + 3 * vectorWidth);
+    }
 
     for (; i + vectorWidth <= length; i += vectorWidth)
         sums += load (a + i) * load (b + i);
+
+    sums += sums2 + (sums3 + sums4);
 
     float sum = ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
 

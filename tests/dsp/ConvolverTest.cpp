@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -37,9 +38,10 @@ const StageCase stageCases[] = {
     { "UnitHead",         100,    1,    16,   300 },
     { "RoundedUpSizes",   8500,   3000, 5000, 500 },
     { "Long166797",       166797, 128,  8192, 3000 },
+    { "LargeHead",        20000,  1024, 8192, 2000 },
 };
 
-enum class Calls { zeroLengthBetween, one, seven, hundred, headMinusOne, head, headPlusOne, fiveThousand, randomMix };
+enum class Calls { zeroLengthBetween, one, seven, hundred, headMinusOne, head, headPlusOne, fiveThousand, shortAndLong, randomMix };
 
 std::vector<int> callLengths (Calls calls, int headBlockSize)
 {
@@ -53,6 +55,8 @@ std::vector<int> callLengths (Calls calls, int headBlockSize)
         case Calls::head:              return { headBlockSize };
         case Calls::headPlusOne:       return { headBlockSize + 1 };
         case Calls::fiveThousand:      return { 5000 };
+        // Within one head block: direct sums, a partial block through the transforms, direct sums again.
+        case Calls::shortAndLong:      return { 5, std::max (headBlockSize - 9, 1), 3 };
         case Calls::randomMix:         break;
     }
 
@@ -69,7 +73,7 @@ std::vector<int> callLengths (Calls calls, int headBlockSize)
 const char* callsName (Calls calls)
 {
     const char* names[] = { "ZeroLengthBetween", "One", "Seven", "Hundred", "HeadMinusOne", "Head", "HeadPlusOne",
-                            "FiveThousand", "RandomMix" };
+                            "FiveThousand", "ShortAndLong", "RandomMix" };
     return names[(int) calls];
 }
 
@@ -138,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P (Stages, ConvolverMatchesDirectSum,
                                               ::testing::Values (Calls::zeroLengthBetween, Calls::one, Calls::seven,
                                                                  Calls::hundred, Calls::headMinusOne, Calls::head,
                                                                  Calls::headPlusOne, Calls::fiveThousand,
-                                                                 Calls::randomMix)),
+                                                                 Calls::shortAndLong, Calls::randomMix)),
                           [] (const ::testing::TestParamInfo<std::tuple<StageCase, Calls>>& param)
                           {
                               return std::string (std::get<0> (param.param).name) + "_"
@@ -271,7 +275,7 @@ TEST (Convolver, TrimsTheImpulseEndBelowOneMillionth)
 }
 
 /** A convolver that is not ready, or has no stage, must not write a single sample. */
-void expectOutputUntouched (Convolver& convolver)
+void expectOutputUntouched (DoubleConvolver& convolver)
 {
     const auto input = seededNoise (3000, 2);
     std::vector<float> output (input.size(), 123.0f);
@@ -309,6 +313,44 @@ TEST (Convolver, LeavesTheOutputUntouchedWhenNeverSetUpSilentOrReset)
     EXPECT_TRUE (reset.ready);
     EXPECT_EQ (reset.getIrLength(), 0);
     expectOutputUntouched (reset);
+}
+
+TEST (Convolver, RefusesSizesItCannotPartitionAndStaysNotSetUp)
+{
+    struct Case { const char* what; int head, tail; bool nullImpulse, setUpBefore; };
+    const Case cases[] = {
+        { "head block 0",                    0,       256,     false, false },
+        { "tail block 0",                    64,      0,       false, false },
+        { "negative head block",             -64,     256,     false, false },
+        { "head above the tail",             512,     256,     false, false },
+        { "head above the tail once rounded", 300,    255,     false, false },
+        { "tail beyond the largest",         64,      1 << 30, false, false },
+        { "head overflowing when rounded",   std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), false, false },
+        { "no impulse to read",              64,      256,     true,  false },
+        { "set up twice",                    64,      256,     false, true },
+    };
+
+    const auto impulse = decayingImpulse (1283, 4);
+
+    for (const auto& c : cases)
+    {
+        DoubleConvolver convolver;
+
+        if (c.setUpBefore)
+        {
+            ASSERT_TRUE (convolver.setup (64, 256, impulse.data(), (int) impulse.size()));
+        }
+
+        const bool wasReady = convolver.ready;
+        EXPECT_FALSE (convolver.setup (c.head, c.tail, c.nullImpulse ? nullptr : impulse.data(), (int) impulse.size())) << c.what;
+        EXPECT_EQ (convolver.ready, wasReady) << c.what;
+
+        if (! wasReady)
+        {
+            EXPECT_EQ (convolver.getIrLength(), 0) << c.what;
+            expectOutputUntouched (convolver);
+        }
+    }
 }
 
 TEST (Convolver, SettingUpAgainWithOtherSizesKeepsNothingOfTheOldState)

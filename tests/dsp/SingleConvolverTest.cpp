@@ -24,7 +24,8 @@ TEST_P (SingleConvolverMatchesDirectSum, ForEveryCallLengthAndInPlace)
     const double tolerance = 2.0e-5 * (1.0 + std::sqrt ((double) irLength));
 
     const std::vector<std::vector<int>> callPatterns = {
-        { 0, 1 }, { 1 }, { std::max (blockSize - 1, 1) }, { blockSize }, { blockSize + 1 }, { 3 * blockSize + 5 }
+        { 0, 1 }, { 1 }, { std::max (blockSize - 1, 1) }, { blockSize }, { blockSize + 1 }, { 3 * blockSize + 5 },
+        { 5, std::max (blockSize - 9, 1), 3 }   // direct sums, a partial block through the transforms, direct sums
     };
 
     for (const auto& lengths : callPatterns)
@@ -55,7 +56,8 @@ TEST_P (SingleConvolverMatchesDirectSum, ForEveryCallLengthAndInPlace)
 INSTANTIATE_TEST_SUITE_P (Partitions, SingleConvolverMatchesDirectSum,
                           ::testing::Values (PartitionCase { 1, 1 }, PartitionCase { 1, 40 }, PartitionCase { 64, 1 },
                                              PartitionCase { 64, 63 }, PartitionCase { 64, 64 }, PartitionCase { 64, 65 },
-                                             PartitionCase { 64, 197 }, PartitionCase { 256, 1000 }));
+                                             PartitionCase { 64, 197 }, PartitionCase { 256, 1000 },
+                                             PartitionCase { 1024, 3000 }));
 
 // The two-stage convolver runs its first tail from the head's ring, and that pass also forms the
 // head's sum for its next block: both must give the very samples that running them apart would,
@@ -172,5 +174,39 @@ TEST (MultiplyAccumulate, AddsTheComplexProductForEveryLengthAndNoFurther)
             ASSERT_NEAR (resultIm.data[i], im, 1e-6) << "length " << length << ", bin " << i;
         }
     }
+}
+} // namespace
+
+namespace
+{
+TEST (SingleConvolver, RefusesWhatItCannotPartitionAndStaysNotSetUp)
+{
+    struct Case { const char* what; int blockSize; bool nullImpulse; };
+    const Case cases[] = {
+        { "block 0", 0, false },           { "negative block", -64, false },
+        { "block not a power of two", 96, false }, { "block beyond the largest", SingleConvolver::maxBlockSize * 2, false },
+        { "no impulse to read", 64, true },
+    };
+    const auto impulse = decayingImpulse (300, 3);
+
+    for (const auto& c : cases)
+    {
+        SingleConvolver convolver;
+        EXPECT_FALSE (convolver.setup (c.blockSize, c.nullImpulse ? nullptr : impulse.data(), (int) impulse.size())) << c.what;
+        EXPECT_FALSE (convolver.isReady()) << c.what;
+        EXPECT_EQ (convolver.getNumSegments(), 0) << c.what;
+
+        std::vector<float> output (100, 7.0f);
+        convolver.process (impulse.data(), output.data(), (int) output.size());
+
+        for (float sample : output)
+            ASSERT_EQ (sample, 7.0f) << c.what;
+    }
+
+    SingleConvolver twice;
+    ASSERT_TRUE (twice.setup (64, impulse.data(), (int) impulse.size()));
+    EXPECT_FALSE (twice.setup (128, impulse.data(), (int) impulse.size())) << "needs a reset in between";
+    EXPECT_EQ (twice.getBlockSize(), 64);
+    EXPECT_EQ (twice.getNumSegments(), 5);
 }
 } // namespace
