@@ -9,6 +9,7 @@
 // Counters: audioMsPerSecond = wall time inside the audio-thread call per second of audio;
 // blockP50 / blockP999 / blockMax = one call's wall time as a fraction of the block's duration.
 #include "dsp/Convolver.h"
+#include "plugin/NimbravoxAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,7 +130,8 @@ void convolverAtHostBlock (benchmark::State& state)
     for (auto _ : state)
     {
         BrovantineVornic::Convolver convolver;
-        convolver.setup (blockSize, std::max (8192, 2 * blockSize), impulse().data(), impulseLength);
+        const auto sizes = NimbravoxAudioProcessor::partitionSizesFor (blockSize);   // as the processor sets it up
+        convolver.setup (sizes.head, sizes.tail, impulse().data(), impulseLength);
         report (state, blockSize, [&] (const float* in, float* out, int n) { convolver.process (in, out, n); });
     }
 }

@@ -6,10 +6,16 @@
 
 namespace
 {
-constexpr int minimumTailBlockSize = 8192;  // keeps the worker's jobs few and long
 constexpr int fallbackBlockSize = 128;
-constexpr int smallestHeadBlockSize = 128;   // below it the head's products cost more than its transforms
-constexpr int largestHeadBlockSize = 1024;   // above it the transforms cost more than they save
+
+// Measured beside each other with the hall (PeerPluginBench, BlockPatternBench): below 256 the
+// head's and first tail's products cost more than the direct sums save, above 1024 the direct sums
+// of short calls cost more than the products save; 16 partitions of the head size in each of the
+// head and the first tail balance them against the long tail's partitions, and give every worker
+// job at least 4096 samples of time.
+constexpr int smallestHeadBlockSize = 256;
+constexpr int largestHeadBlockSize = 1024;
+constexpr int headPartitionsPerStage = 16;
 } // namespace
 
 // Stereo in and out, enabled from the start: JUCE's default leaves both buses disabled until an
@@ -128,6 +134,20 @@ void NimbravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     suspendProcessing (false);
 }
 
+NimbravoxAudioProcessor::PartitionSizes NimbravoxAudioProcessor::partitionSizesFor (int samplesPerBlock) noexcept
+{
+    // The head partition follows the announced block within bounds: hosts send other lengths than
+    // they announce, and the convolver takes any call at any partition size (short calls as direct
+    // sums, long ones as several head blocks), so the sizes are chosen for the cost alone.
+    const int n = juce::jlimit (smallestHeadBlockSize, largestHeadBlockSize, samplesPerBlock);
+    int head = 1;
+
+    while (head < n)
+        head *= 2;
+
+    return { head, headPartitionsPerStage * head };
+}
+
 void NimbravoxAudioProcessor::updateBlockSizes (int samplesPerBlock)
 {
     int n = samplesPerBlock;
@@ -138,23 +158,14 @@ void NimbravoxAudioProcessor::updateBlockSizes (int samplesPerBlock)
     if (n < 0)
         n = fallbackBlockSize;
 
-    // The head partition follows the announced block within bounds: hosts send other lengths than
-    // they announce, and the convolver takes any call at any partition size (short calls as direct
-    // sums, long ones as several head blocks), so the size is chosen for the cost alone.
-    n = juce::jlimit (smallestHeadBlockSize, largestHeadBlockSize, n);
-    int head = 1;
-
-    while (head < n)
-        head *= 2;
-
-    const int tail = juce::jmax (minimumTailBlockSize, 2 * head);
+    const auto sizes = partitionSizesFor (n);
 
     // New sizes at the same rate: the next load builds the partitions again.
-    if (head != headBlockSize || tail != tailBlockSize)
+    if (sizes.head != headBlockSize || sizes.tail != tailBlockSize)
         loadedSampleRate.reset();
 
-    headBlockSize = head;
-    tailBlockSize = tail;
+    headBlockSize = sizes.head;
+    tailBlockSize = sizes.tail;
 }
 
 // Buffers, loaded audio, convolvers and worker threads stay until the next preparation or the end.

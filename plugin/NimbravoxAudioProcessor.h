@@ -138,9 +138,15 @@ public:
     stk::PitShift pitchShifters[2];
     ProductNames names;
 
+    struct PartitionSizes { int head, tail; };
+
+    /** The convolvers' partition sizes for a host that announces samplesPerBlock: head = the
+        smallest power of two not below it, kept within 256 .. 1024; tail = 16 x head. */
+    static PartitionSizes partitionSizesFor (int samplesPerBlock) noexcept;
+
 private:
-    /** Head partition: the smallest power of two not below samplesPerBlock, kept within 128 .. 1024;
-        tail: max (8192, 2 x head). New sizes make the next load of the impulses rebuild them. */
+    /** partitionSizesFor() the announced block size (or the base's, or 128 when neither is known).
+        New sizes make the next load of the impulses rebuild the partitions. */
     void updateBlockSizes (int samplesPerBlock);
 
     /** Reads the embedded audio and sets up the convolvers; runs inside prepareToPlay's suspension. */

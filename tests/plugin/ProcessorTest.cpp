@@ -144,23 +144,23 @@ TEST_P (ProcessorBlockSizes, FollowTheHostsBlockSizeWithinBounds)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ProcessorBlockSizes, ::testing::Values (
-    BlockSizeCase { 1, 128, 8192 },       BlockSizeCase { 64, 128, 8192 },      BlockSizeCase { 100, 128, 8192 },
-    BlockSizeCase { 129, 256, 8192 },     BlockSizeCase { 512, 512, 8192 },     BlockSizeCase { 1000, 1024, 8192 },
-    BlockSizeCase { 4096, 1024, 8192 },   BlockSizeCase { 65536, 1024, 8192 }));
+    BlockSizeCase { 1, 256, 4096 },       BlockSizeCase { 64, 256, 4096 },      BlockSizeCase { 256, 256, 4096 },
+    BlockSizeCase { 257, 512, 8192 },     BlockSizeCase { 512, 512, 8192 },     BlockSizeCase { 1000, 1024, 16384 },
+    BlockSizeCase { 4096, 1024, 16384 },  BlockSizeCase { 65536, 1024, 16384 }));
 
 TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
 {
     struct Case { double sampleRate; int samplesPerBlock; double storedRate; int head; };
 
     for (const auto [sampleRate, samplesPerBlock, storedRate, head] : { Case { 0.0, 512, 44100.0, 512 },
-                                                                        Case { -1.0, 100, 44100.0, 128 },
-                                                                        Case { 48000.0, 0, 48000.0, 128 } })
+                                                                        Case { -1.0, 100, 44100.0, 256 },
+                                                                        Case { 48000.0, 0, 48000.0, 256 } })
     {
         NimbravoxAudioProcessor processor;
         processor.prepareToPlay (sampleRate, samplesPerBlock);
         EXPECT_EQ (processor.currentSampleRate, storedRate) << sampleRate;
         EXPECT_EQ (processor.headBlockSize, head);
-        EXPECT_EQ (processor.tailBlockSize, 8192);
+        EXPECT_EQ (processor.tailBlockSize, 16 * head);
         EXPECT_EQ (processor.dryBuffer.getNumSamples(), samplesPerBlock);
         EXPECT_EQ (processor.inputGain.getRamp().stepsToTarget, 441) << "ramps keep their set-up";
         EXPECT_EQ (processor.meterFollower.attack, 0.0) << "followers keep their set-up";
@@ -168,17 +168,17 @@ TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
     }
 }
 
-TEST (ProcessorPreparation, NegativeBlockSizeFollowsTheBaseBlockSizeThen128)
+TEST (ProcessorPreparation, NegativeBlockSizeFollowsTheBaseBlockSizeThen128WithinTheBounds)
 {
     struct Case { int baseBlockSize, head; };
 
-    for (const auto [baseBlockSize, head] : { Case { 300, 512 }, Case { 0, 128 }, Case { -5, 128 } })
+    for (const auto [baseBlockSize, head] : { Case { 300, 512 }, Case { 600, 1024 }, Case { 0, 256 }, Case { -5, 256 } })
     {
         NimbravoxAudioProcessor processor;
         processor.setRateAndBufferSizeDetails (48000.0, baseBlockSize);
         processor.prepareToPlay (48000.0, -1);
         EXPECT_EQ (processor.headBlockSize, head) << "base block size " << baseBlockSize;
-        EXPECT_EQ (processor.tailBlockSize, 8192);
+        EXPECT_EQ (processor.tailBlockSize, 16 * head);
         EXPECT_EQ (processor.dryBuffer.getNumSamples(), 0) << "no work buffers for a block size nobody knows";
         EXPECT_EQ (processor.meterFollower.attack, 0.0) << "nothing is prepared";
     }
@@ -190,7 +190,7 @@ TEST (ProcessorPreparation, AbsurdBlockSizesDoNotOverflowThePartitionSizes)
     processor.setRateAndBufferSizeDetails (48000.0, std::numeric_limits<int>::max());
     processor.prepareToPlay (48000.0, -1);
     EXPECT_EQ (processor.headBlockSize, 1024);
-    EXPECT_EQ (processor.tailBlockSize, 8192);
+    EXPECT_EQ (processor.tailBlockSize, 16384);
 }
 
 TEST (ProcessorPreparation, SetsUpRampsFiltersFollowersAndDrift)
@@ -250,7 +250,7 @@ TEST (ProcessorPreparation, AnotherBlockSizeAtTheSameRateRebuildsThePartitions)
 {
     NimbravoxAudioProcessor processor;
 
-    for (const auto& [samplesPerBlock, head] : { std::pair { 64, 128 }, std::pair { 1024, 1024 }, std::pair { 1 << 20, 1024 },
+    for (const auto& [samplesPerBlock, head] : { std::pair { 64, 256 }, std::pair { 1024, 1024 }, std::pair { 1 << 20, 1024 },
                                                 std::pair { 300, 512 } })
     {
         processor.prepareToPlay (48000.0, samplesPerBlock);
@@ -260,7 +260,7 @@ TEST (ProcessorPreparation, AnotherBlockSizeAtTheSameRateRebuildsThePartitions)
             {
                 EXPECT_TRUE (convolvers[slot]->ready);
                 EXPECT_EQ (convolvers[slot]->getHeadBlockSize(), head) << "announced " << samplesPerBlock;
-                EXPECT_EQ (convolvers[slot]->getTailBlockSize(), 8192);
+                EXPECT_EQ (convolvers[slot]->getTailBlockSize(), 16 * head);
             }
     }
 }
