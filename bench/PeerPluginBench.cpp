@@ -11,6 +11,7 @@
 //       rawMsPerSecond = the process's CPU without the idle cost taken off.
 // Without the peer installed its cases report an error and the others still run.
 #include "bench/PacedRun.h"
+#include "bench/PrivateHome.h"
 #include "platform/vst2/pluginterfaces/vst2.x/aeffectx.h"
 
 #include <benchmark/benchmark.h>
@@ -340,19 +341,5 @@ const int registered = [] {
 
 int main (int argc, char** argv)
 {
-    // Nimbravox looks for its default preset under the user's Documents: never the real one.
-    char home[] = "/tmp/nimbravox-bench-home-XXXXXX";
-    if (::mkdtemp (home) != nullptr)
-        ::setenv ("HOME", home, 1);
-    ::unsetenv ("XDG_DOCUMENTS_DIR");
-
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
-    return 0;
+    return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run) { run(); });
 }

@@ -219,6 +219,15 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
     conv.setSize (complexSize);
     overlap.setSize (blockSize);
 
+    // A forward and an inverse transform of 2B in direct-sum multiply-adds: their double-precision
+    // butterflies cost some 16 of the sums' vector-wide multiply-adds per point and stage.
+    int stages = 1;
+
+    while ((1LL << stages) < segSize)
+        ++stages;
+
+    transformPairWork = 16LL * segSize * stages;
+
     if (ownsInput)
     {
         reversedHead.setSize (blockSize);
@@ -240,16 +249,8 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
 
 bool SingleConvolver::prefersDirectSum (int chunk) const noexcept
 {
-    // Multiply-adds of the direct sums against a forward and an inverse transform of 2B, whose
-    // double-precision butterflies cost some 16 of the sums' vector-wide multiply-adds per point
-    // and stage (measured with the block-pattern benchmark).
-    const auto directWork = (long long) chunk * (2 * inputFill + chunk + 1) / 2;
-    int stages = 1;
-
-    while ((1 << stages) < segSize)
-        ++stages;
-
-    return directWork <= 16LL * segSize * stages;
+    // The direct sums' multiply-adds for outputs inputFill .. inputFill + chunk - 1.
+    return (long long) chunk * (2 * inputFill + chunk + 1) / 2 <= transformPairWork;
 }
 
 void SingleConvolver::process (const float* input, float* output, int numSamples) noexcept

@@ -116,6 +116,7 @@ private:
     Buffer<float> reversedHead;  // partition 0 in reverse order, for the direct sums
     Buffer<float> olderOutput;   // B: the older blocks' output in the current block (with the overlap)
     bool olderOutputValid = false;
+    long long transformPairWork = 0;   // what a transform pair costs, in direct-sum multiply-adds
     RealFft fft;
 };
 

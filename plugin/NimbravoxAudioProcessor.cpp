@@ -158,12 +158,9 @@ void NimbravoxAudioProcessor::updateBlockSizes (int samplesPerBlock)
     if (n < 0)
         n = fallbackBlockSize;
 
+    // Sizes for the next load: a new announced size at the same rate keeps the partitions that are
+    // set up, so that the reverberation goes on without a gap (any size serves any call lengths).
     const auto sizes = partitionSizesFor (n);
-
-    // New sizes at the same rate: the next load builds the partitions again.
-    if (sizes.head != headBlockSize || sizes.tail != tailBlockSize)
-        loadedSampleRate.reset();
-
     headBlockSize = sizes.head;
     tailBlockSize = sizes.tail;
 }

@@ -145,8 +145,8 @@ public:
     static PartitionSizes partitionSizesFor (int samplesPerBlock) noexcept;
 
 private:
-    /** partitionSizesFor() the announced block size (or the base's, or 128 when neither is known).
-        New sizes make the next load of the impulses rebuild the partitions. */
+    /** partitionSizesFor() the announced block size (or the base's, or 128 when neither is known),
+        for the next load of the impulses (at a new sample rate). */
     void updateBlockSizes (int samplesPerBlock);
 
     /** Reads the embedded audio and sets up the convolvers; runs inside prepareToPlay's suspension. */

@@ -249,7 +249,7 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
                 continue;
 
             auto& wet = wetBuffers[slot];
-            wet.clear();
+            wet.clear (0, n);   // only the block: the buffer holds the announced length, which may be huge
 
             if (! slotReady (slot))
                 continue;

@@ -246,20 +246,23 @@ TEST (ProcessorPreparation, AnotherBlockSizeKeepsTheBuffersMemoryWhenItShrinks)
     EXPECT_EQ (processor.headBlockSize, 512);
 }
 
-TEST (ProcessorPreparation, AnotherBlockSizeAtTheSameRateRebuildsThePartitions)
+TEST (ProcessorPreparation, AnotherBlockSizeAtTheSameRateKeepsThePartitionsUntilTheRateChanges)
 {
+    // Rebuilding would restart the reverberation from silence in the middle of the host's stream.
     NimbravoxAudioProcessor processor;
+    struct Case { double sampleRate; int samplesPerBlock, head; };
 
-    for (const auto& [samplesPerBlock, head] : { std::pair { 64, 256 }, std::pair { 1024, 1024 }, std::pair { 1 << 20, 1024 },
-                                                std::pair { 300, 512 } })
+    for (const auto& [sampleRate, samplesPerBlock, head] : { Case { 48000.0, 64, 256 }, Case { 48000.0, 1 << 20, 256 },
+                                                             Case { 44100.0, 1 << 20, 1024 }, Case { 44100.0, 300, 1024 },
+                                                             Case { 48000.0, 300, 512 } })
     {
-        processor.prepareToPlay (48000.0, samplesPerBlock);
+        processor.prepareToPlay (sampleRate, samplesPerBlock);
 
         for (auto* convolvers : { processor.convolversLeft, processor.convolversRight })
             for (int slot = 0; slot < NimbravoxAudioProcessor::numImpulseSlots; ++slot)
             {
                 EXPECT_TRUE (convolvers[slot]->ready);
-                EXPECT_EQ (convolvers[slot]->getHeadBlockSize(), head) << "announced " << samplesPerBlock;
+                EXPECT_EQ (convolvers[slot]->getHeadBlockSize(), head) << sampleRate << " Hz, announced " << samplesPerBlock;
                 EXPECT_EQ (convolvers[slot]->getTailBlockSize(), 16 * head);
             }
     }
