@@ -107,6 +107,8 @@ const int registered = [] {
         { "Announced256/Sent256", 256, { 256 } },
         { "Announced512/Sent512", 512, { 512 } },
         { "Announced1024/Sent1024", 1024, { 1024 } },
+        { "Announced65536/Sent65536", 65536, { 65536 } },
+        { "Announced1M/Sent1M", 1 << 20, { 1 << 20 } },
         { "Announced1M/Sent512", 1 << 20, { 512 } },
         { "Announced65536/Sent512", 65536, { 512 } },
         { "Announced1/Sent1", 1, { 1 } },
