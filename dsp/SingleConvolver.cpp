@@ -1,6 +1,7 @@
 #include "dsp/SingleConvolver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace BrovantineVornic
@@ -8,9 +9,10 @@ namespace BrovantineVornic
 namespace
 {
 // The spectrum kernels work on eight bins at a time in the compiler's generic vectors. Each one is
-// compiled twice: for the baseline (SSE, where eight bins are two 4-wide operations) and for CPUs
-// with AVX and FMA (one 8-wide operation), the loader picking the clone the CPU can run.
-#define NIMBRAVOX_SPECTRUM_KERNEL __attribute__ ((target_clones ("fma", "default")))
+// compiled twice from the same body: for the baseline (SSE, where eight bins are two 4-wide
+// operations) and for CPUs with AVX and FMA (one 8-wide operation); the convolvers call the widest
+// that the CPU can run, chosen once.
+#define NIMBRAVOX_KERNEL_BODY inline __attribute__ ((always_inline))
 
 // The vectors never cross a call (every helper is inlined), so the baseline's ABI note on passing
 // them does not apply.
@@ -50,7 +52,7 @@ constexpr int productsPerPass = 4;
     through the same additions in the same order as one multiply-accumulate per product; the sum
     just stays in registers in between, which saves the result's loads and stores. (More products
     per pass run out of registers for the pointers.) */
-NIMBRAVOX_SPECTRUM_KERNEL
+NIMBRAVOX_KERNEL_BODY
 void accumulateProducts (float* resultRe, float* resultIm, const float* sumRe, const float* sumIm,
                          const SpectrumProduct* products, int numProducts, int length) noexcept
 {
@@ -94,7 +96,7 @@ struct SharedProduct
 /** first += sum of firstPart x x, second += sum of secondPart x x over the products, in one pass:
     each x is read once for both. Every bin of each sum goes through the same additions in the same
     order as one multiply-accumulate per product. */
-NIMBRAVOX_SPECTRUM_KERNEL
+NIMBRAVOX_KERNEL_BODY
 void accumulateShared (float* firstRe, float* firstIm, float* secondRe, float* secondIm,
                        const SharedProduct* products, int numProducts, int length) noexcept
 {
@@ -139,7 +141,7 @@ void accumulateShared (float* firstRe, float* firstIm, float* secondRe, float* s
 
 /** sum over i < length of a[i] b[i], in running sums of independent vectors (one would wait for
     its own previous addition at every step). */
-NIMBRAVOX_SPECTRUM_KERNEL
+NIMBRAVOX_KERNEL_BODY
 float dotProduct (const float* a, const float* b, int length) noexcept
 {
     Vector sums {}, sums2 {}, sums3 {}, sums4 {};
@@ -165,14 +167,60 @@ float dotProduct (const float* a, const float* b, int length) noexcept
 
     return sum;
 }
+
+/** One kernel body compiled for the baseline and for AVX with FMA. */
+template <auto body>
+struct Compiled
+{
+    template <typename... Args>
+    static auto baseline (Args... args) noexcept { return body (args...); }
+
+    template <typename... Args>
+    __attribute__ ((target ("avx,fma"))) static auto wide (Args... args) noexcept { return body (args...); }
+};
+
+struct KernelTable
+{
+    void (*accumulateProducts) (float*, float*, const float*, const float*, const SpectrumProduct*, int, int) noexcept;
+    void (*accumulateShared) (float*, float*, float*, float*, const SharedProduct*, int, int) noexcept;
+    float (*dotProduct) (const float*, const float*, int) noexcept;
+};
+
+const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<accumulateShared>::baseline,
+                                    Compiled<dotProduct>::baseline };
+const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<accumulateShared>::wide,
+                                Compiled<dotProduct>::wide };
+
+bool cpuRunsWideKernels() noexcept
+{
+    __builtin_cpu_init();   // may run before the constructors that would do it
+    return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
+}
+
+std::atomic<const KernelTable*> activeKernels { cpuRunsWideKernels() ? &wideKernels : &baselineKernels };
+
+const KernelTable& kernels() noexcept
+{
+    return *activeKernels.load (std::memory_order_relaxed);
+}
 } // namespace
+
+bool hasWideSpectrumKernels() noexcept
+{
+    return cpuRunsWideKernels();
+}
+
+void useSpectrumKernels (SpectrumKernels choice) noexcept
+{
+    activeKernels = choice == SpectrumKernels::baseline || ! cpuRunsWideKernels() ? &baselineKernels : &wideKernels;
+}
 
 void multiplyAccumulate (float* resultRe, float* resultIm,
                          const float* aRe, const float* aIm,
                          const float* bRe, const float* bIm, int length) noexcept
 {
     const SpectrumProduct product { aRe, aIm, bRe, bIm };
-    accumulateProducts (resultRe, resultIm, resultRe, resultIm, &product, 1, length);
+    kernels().accumulateProducts (resultRe, resultIm, resultRe, resultIm, &product, 1, length);
 }
 
 void sumBuffers (float* result, const float* a, const float* b, int length) noexcept
@@ -366,13 +414,13 @@ void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output) 
     for (; m + 1 <= lastShared; m += 2)
     {
         const SharedProduct pair[2] = { sharedAt (m), sharedAt (m + 1) };
-        accumulateShared (nextRe, nextIm, ownRe, ownIm, pair, 2, complexSize);
+        kernels().accumulateShared (nextRe, nextIm, ownRe, ownIm, pair, 2, complexSize);
     }
 
     for (; m <= lastShared; ++m)
     {
         const SharedProduct single[1] = { sharedAt (m) };
-        accumulateShared (nextRe, nextIm, ownRe, ownIm, single, 1, complexSize);
+        kernels().accumulateShared (nextRe, nextIm, ownRe, ownIm, single, 1, complexSize);
     }
 
     for (int rest = m; rest <= ringSize - 2; ++rest)
@@ -411,7 +459,7 @@ void SingleConvolver::startBlock() noexcept
 
         if (numProducts == productsPerPass || i == segCount - 1)
         {
-            accumulateProducts (preMultiplied.re.data, preMultiplied.im.data, preMultiplied.re.data, preMultiplied.im.data,
+            kernels().accumulateProducts (preMultiplied.re.data, preMultiplied.im.data, preMultiplied.re.data, preMultiplied.im.data,
                                 products, numProducts, complexSize);
             numProducts = 0;
         }
@@ -429,10 +477,12 @@ void SingleConvolver::convolveDirect (float* output, int chunk) noexcept
 
     // Output t of the block takes partition 0's samples 0 .. t against input t .. 0: one dot product
     // of the block's start with the end of the reversed partition.
+    const auto dot = kernels().dotProduct;
+
     for (int j = 0; j < chunk; ++j)
     {
         const int t = inputFill + j;
-        output[j] = olderOutput.data[t] + dotProduct (inputBuffer.data, reversedHead.data + (blockSize - 1 - t), t + 1);
+        output[j] = olderOutput.data[t] + dot (inputBuffer.data, reversedHead.data + (blockSize - 1 - t), t + 1);
     }
 
     inputFill += chunk;
@@ -442,7 +492,7 @@ void SingleConvolver::convolveNewest (const SplitComplexBuffer& newest, float* o
 {
     const auto& first = *segmentsIR.getUnchecked (0);
     const SpectrumProduct product { first.re.data, first.im.data, newest.re.data, newest.im.data };
-    accumulateProducts (conv.re.data, conv.im.data, preMultiplied.re.data, preMultiplied.im.data, &product, 1, complexSize);
+    kernels().accumulateProducts (conv.re.data, conv.im.data, preMultiplied.re.data, preMultiplied.im.data, &product, 1, complexSize);
 
     fft.inverse (fftBuffer.data, conv.re.data, conv.im.data);
     sumBuffers (output, fftBuffer.data + inputFill, overlap.data + inputFill, chunk);

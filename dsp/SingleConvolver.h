@@ -8,14 +8,23 @@
 namespace BrovantineVornic
 {
 
-/** Complex multiply-accumulate per bin: result += a x b. All six arrays must be 16-byte aligned
-    (the first length / 4 x 4 bins are done with aligned 4-wide vector loads and stores). */
+/** Complex multiply-accumulate per bin: result += a x b, eight bins at a time and the rest one by
+    one; the arrays need only a float's alignment. */
 void multiplyAccumulate (float* resultRe, float* resultIm,
                          const float* aRe, const float* aIm,
                          const float* bRe, const float* bIm, int length) noexcept;
 
 /** result[i] = a[i] + b[i]. */
 void sumBuffers (float* result, const float* a, const float* b, int length) noexcept;
+
+/** Which spectrum kernels the convolvers run: the widest the CPU can (AVX with FMA where it has
+    them; the default) or the SSE baseline. For tests and benchmarks that compare the two; call it
+    while no convolver processes. */
+enum class SpectrumKernels { widest, baseline };
+void useSpectrumKernels (SpectrumKernels choice) noexcept;
+
+/** Whether this CPU runs the AVX kernels (the widest are then not the baseline). */
+bool hasWideSpectrumKernels() noexcept;
 
 /** Zero-latency uniformly partitioned convolution of one mono float stream (overlap-add with
     transforms of twice the partition size, so every product is a linear convolution).

@@ -166,8 +166,17 @@ TEST_P (TailOnCallingThread, ConvolverWhoseWorkerCannotStartRunsTheJobInline)
     EXPECT_FALSE (convolver.isTailPending());
 }
 
+TEST_P (TailOnCallingThread, TheBaselineKernelsMatchTheDirectSumToo)
+{
+    // On a CPU with AVX the other cases run the wide kernels; these run the SSE ones everywhere.
+    BrovantineVornic::useSpectrumKernels (BrovantineVornic::SpectrumKernels::baseline);
+    DoubleConvolver convolver;
+    expectDirectConvolution (convolver, GetParam(), callLengths (Calls::randomMix, GetParam().headBlockSize));
+    BrovantineVornic::useSpectrumKernels (BrovantineVornic::SpectrumKernels::widest);
+}
+
 INSTANTIATE_TEST_SUITE_P (Stages, TailOnCallingThread,
-                          ::testing::Values (stageCases[5], stageCases[7], stageCases[11]),
+                          ::testing::Values (stageCases[5], stageCases[7], stageCases[11], stageCases[12]),
                           [] (const ::testing::TestParamInfo<StageCase>& param) { return std::string (param.param.name); });
 
 class StoppableConvolver : public Convolver

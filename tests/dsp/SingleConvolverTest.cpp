@@ -13,11 +13,20 @@ struct PartitionCase { int blockSize, irLength; };
 
 void PrintTo (const PartitionCase& c, std::ostream* os) { *os << "B " << c.blockSize << ", L " << c.irLength; }
 
-class SingleConvolverMatchesDirectSum : public ::testing::TestWithParam<PartitionCase> {};
+/** Runs the convolvers with the given spectrum kernels until it goes out of scope. */
+struct ScopedKernels
+{
+    explicit ScopedKernels (BrovantineVornic::SpectrumKernels choice) { BrovantineVornic::useSpectrumKernels (choice); }
+    ~ScopedKernels() { BrovantineVornic::useSpectrumKernels (BrovantineVornic::SpectrumKernels::widest); }
+};
+
+class SingleConvolverMatchesDirectSum : public ::testing::TestWithParam<std::tuple<PartitionCase, BrovantineVornic::SpectrumKernels>> {};
 
 TEST_P (SingleConvolverMatchesDirectSum, ForEveryCallLengthAndInPlace)
 {
-    const auto [blockSize, irLength] = GetParam();
+    const auto [partitions, kernels] = GetParam();
+    const auto [blockSize, irLength] = partitions;
+    const ScopedKernels scopedKernels (kernels);
     const auto impulse = decayingImpulse (irLength, (unsigned) irLength);
     const auto input = seededNoise (1500, 21);
     const auto expected = directConvolution (input, impulse, (int) input.size());
@@ -53,11 +62,14 @@ TEST_P (SingleConvolverMatchesDirectSum, ForEveryCallLengthAndInPlace)
         ASSERT_NEAR (inPlace[i], expected[i], tolerance) << "in place, sample " << i;
 }
 
+// Both kernel sets: on a CPU without AVX the widest are the baseline, and the cases run twice alike.
 INSTANTIATE_TEST_SUITE_P (Partitions, SingleConvolverMatchesDirectSum,
-                          ::testing::Values (PartitionCase { 1, 1 }, PartitionCase { 1, 40 }, PartitionCase { 64, 1 },
-                                             PartitionCase { 64, 63 }, PartitionCase { 64, 64 }, PartitionCase { 64, 65 },
-                                             PartitionCase { 64, 197 }, PartitionCase { 256, 1000 },
-                                             PartitionCase { 1024, 3000 }));
+                          ::testing::Combine (::testing::Values (PartitionCase { 1, 1 }, PartitionCase { 1, 40 }, PartitionCase { 64, 1 },
+                                                                 PartitionCase { 64, 63 }, PartitionCase { 64, 64 }, PartitionCase { 64, 65 },
+                                                                 PartitionCase { 64, 197 }, PartitionCase { 256, 1000 },
+                                                                 PartitionCase { 1024, 3000 }),
+                                              ::testing::Values (BrovantineVornic::SpectrumKernels::widest,
+                                                                 BrovantineVornic::SpectrumKernels::baseline)));
 
 // The two-stage convolver runs its first tail from the head's ring, and that pass also forms the
 // head's sum for its next block: both must give the very samples that running them apart would,
@@ -208,5 +220,41 @@ TEST (SingleConvolver, RefusesWhatItCannotPartitionAndStaysNotSetUp)
     EXPECT_FALSE (twice.setup (128, impulse.data(), (int) impulse.size())) << "needs a reset in between";
     EXPECT_EQ (twice.getBlockSize(), 64);
     EXPECT_EQ (twice.getNumSegments(), 5);
+}
+} // namespace
+
+namespace
+{
+TEST (SpectrumKernels, BothSetsAccumulateEveryBinAsTheDoubleSum)
+{
+    // Lengths around the vector width and a partition's bins: every bin of the vector part and of
+    // the remainder must be accumulated, none twice and none past the end.
+    for (auto kernels : { BrovantineVornic::SpectrumKernels::widest, BrovantineVornic::SpectrumKernels::baseline })
+    {
+        const ScopedKernels scopedKernels (kernels);
+
+        for (int length : { 1, 3, 7, 8, 9, 15, 16, 17, 33, 257, 1025 })
+        {
+            const auto aRe = seededNoise (length, 1), aIm = seededNoise (length, 2);
+            const auto bRe = seededNoise (length, 3), bIm = seededNoise (length, 4);
+            auto re = seededNoise (length + 1, 5), im = seededNoise (length + 1, 6);
+            const auto startRe = re, startIm = im;
+
+            BrovantineVornic::multiplyAccumulate (re.data(), im.data(), aRe.data(), aIm.data(), bRe.data(), bIm.data(), length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                const double expectedRe = (double) startRe[(size_t) i] + (double) aRe[(size_t) i] * bRe[(size_t) i]
+                                          - (double) aIm[(size_t) i] * bIm[(size_t) i];
+                const double expectedIm = (double) startIm[(size_t) i] + (double) aRe[(size_t) i] * bIm[(size_t) i]
+                                          + (double) aIm[(size_t) i] * bRe[(size_t) i];
+                ASSERT_NEAR (re[(size_t) i], expectedRe, 1.0e-6) << "length " << length << ", bin " << i;
+                ASSERT_NEAR (im[(size_t) i], expectedIm, 1.0e-6) << "length " << length << ", bin " << i;
+            }
+
+            EXPECT_EQ (re[(size_t) length], startRe[(size_t) length]) << "nothing past the end, length " << length;
+            EXPECT_EQ (im[(size_t) length], startIm[(size_t) length]) << "nothing past the end, length " << length;
+        }
+    }
 }
 } // namespace
