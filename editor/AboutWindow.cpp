@@ -31,6 +31,25 @@ juce::String AboutWindow::buildPlatformText()
     return platform + " " + juce::String ((int) sizeof (void*) * 8) + " Bits";
 }
 
+float AboutWindow::wrappedTextHeight (const juce::Font& font, const juce::String& text, float width)
+{
+    // As Graphics::drawFittedText lays out a text with line breaks: wrapped, every line kept, the block
+    // centred on the lines that hold glyphs.
+    juce::GlyphArrangement arrangement;
+    arrangement.addJustifiedText (font, text, 0.0f, 0.0f, width, juce::Justification::centred);
+    return arrangement.getBoundingBox (0, -1, false).getHeight();
+}
+
+juce::Font AboutWindow::creditsFontFor (const juce::String& text, juce::Rectangle<int> textArea)
+{
+    auto font = OverlayStyle::font (15.0f, juce::Font::bold);
+
+    while (font.getHeight() > 9.0f && wrappedTextHeight (font, text, (float) textArea.getWidth()) > (float) textArea.getHeight())
+        font.setHeight (font.getHeight() - 0.5f);
+
+    return font;
+}
+
 void AboutWindow::loadImages()
 {
     logoImage = juce::ImageFileFormat::loadFrom (NimbravoxImages::about_logo_png, (size_t) NimbravoxImages::about_logo_pngSize);
@@ -85,6 +104,8 @@ void AboutWindow::layoutComponents()
         s.label.setFont (OverlayStyle::font (s.height, s.style));
         s.label.setText (s.text, juce::dontSendNotification);
     }
+
+    creditsLabel.setFont (creditsFontFor (creditsText, creditsLabel.getBorderSize().subtractedFrom (creditsLabel.getLocalBounds())));
 }
 
 void AboutWindow::resized()

@@ -22,6 +22,13 @@ public:
     /** "Win 32 Bits" on a 32-bit Windows build, "Linux 64 Bits" on a 64-bit Linux build, ... */
     static juce::String buildPlatformText();
 
+    /** The credits' font: bold, 15 points when the text, wrapped to the width, fits the height;
+        otherwise the largest size down to 9 points that fits (the credits are settings of the build). */
+    static juce::Font creditsFontFor (const juce::String& text, juce::Rectangle<int> textArea);
+
+    /** The height of text wrapped to width, as a label draws it (lines that hold glyphs only). */
+    static float wrappedTextHeight (const juce::Font& font, const juce::String& text, float width);
+
     /** The maker's web site as the support note shows it. */
     static const char* const makerWebAddress;
 

@@ -59,6 +59,7 @@ FilmStripSlider::FilmStripSlider()
 
 FilmStripSlider::~FilmStripSlider()
 {
+    endParameterGesture();
     juce::PopupMenu::dismissAllActiveMenus();
     valueBubble.reset();
 }
@@ -103,6 +104,24 @@ void FilmStripSlider::setRandomLocked (bool locked)
 {
     RandomizerLockMenu::rebuild (randomizerMenu, locked, closedPadlock, openPadlock);
     randomLocked = locked;
+}
+
+void FilmStripSlider::beginParameterGesture()
+{
+    if (parameter == nullptr || gestureOpen)
+        return;
+
+    gestureOpen = true;
+    parameter->beginChangeGesture();
+}
+
+void FilmStripSlider::endParameterGesture()
+{
+    if (parameter == nullptr || ! gestureOpen)
+        return;
+
+    gestureOpen = false;
+    parameter->endChangeGesture();
 }
 
 void FilmStripSlider::randomizerMenuChosen (int result)

@@ -50,6 +50,12 @@ public:
     /** Rebuilds the lock menu for the new state and stores the flag; sends nothing. */
     void setRandomLocked (bool locked);
 
+    /** A change gesture on the attached parameter, opened once and closed once: a gesture that is
+        still open when the knob goes away (the editor closed during a drag) is ended then, so the
+        host never keeps a control armed for touch automation. */
+    void beginParameterGesture();
+    void endParameterGesture();
+
     /** The frame that paint() shows for the current value. */
     int getFrameIndex() const;
 
@@ -82,6 +88,8 @@ public:
 private:
     void createValueBubble();
     void updateValueBubble();
+
+    bool gestureOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripSlider)
 };

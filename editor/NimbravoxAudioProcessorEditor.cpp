@@ -45,7 +45,12 @@ NimbravoxAudioProcessorEditor::NimbravoxAudioProcessorEditor (NimbravoxAudioProc
               const juce::ScopedLock lock (processor->getCallbackLock());
               processor->currentPresetName = name;
           },
-          [this] (const juce::String& fullPath) { processor->loadPresetFile (fullPath); },
+          [this]
+          {
+              const juce::ScopedLock lock (processor->getCallbackLock());
+              return processor->currentPresetName;
+          },
+          [this] (const juce::String& fullPath) { return processor->loadPresetFile (fullPath); },
           [this] (juce::File file) { return processor->savePresetFile (file); },
           [this] { buildOptionsMenu(); } })
 {
@@ -75,6 +80,10 @@ NimbravoxAudioProcessorEditor::~NimbravoxAudioProcessorEditor()
         aboutWindow.setVisible (false);
 
     presetNameWindow.removeActionListener (this);
+
+    // A knob dragged while the host closes the window never sees its release.
+    for (auto* knob : { &bassKnob, &trebleKnob, &mixKnob, &noiseKnob, &inputVolumeKnob, &outputVolumeKnob })
+        knob->endParameterGesture();
 
     // Every open menu closes before the widgets and look-and-feels it uses are destroyed.
     juce::PopupMenu::dismissAllActiveMenus();
@@ -412,13 +421,13 @@ void NimbravoxAudioProcessorEditor::actionListenerCallback (const juce::String& 
 void NimbravoxAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
 {
     if (auto* knob = dynamic_cast<FilmStripSlider*> (slider); knob != nullptr && knob->parameter != nullptr)
-        knob->parameter->beginChangeGesture();
+        knob->beginParameterGesture();
 }
 
 void NimbravoxAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 {
     if (auto* knob = dynamic_cast<FilmStripSlider*> (slider); knob != nullptr && knob->parameter != nullptr)
-        knob->parameter->endChangeGesture();
+        knob->endParameterGesture();
 }
 
 void NimbravoxAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)

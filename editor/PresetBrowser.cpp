@@ -55,11 +55,21 @@ void PresetBrowser::refreshList()
 void PresetBrowser::loadShownPreset()
 {
     const auto name = box.getText();
+
+    if (name.isNotEmpty())
+    {
+        const auto file = getPresetFile (name);
+
+        if (file == juce::File() || ! actions.loadPresetFile (file.getFullPathName()))
+        {
+            box.setText (actions.getCurrentPresetName(), juce::dontSendNotification);
+            dialogs.askOkCancel ({ juce::MessageBoxIconType::NoIcon, "Problem loading preset",
+                                   "The preset \"" + name + "\" could not be read." }, nullptr);
+            return;
+        }
+    }
+
     actions.setCurrentPresetName (name);
-
-    if (const auto file = getPresetFile (name); file != juce::File())
-        actions.loadPresetFile (file.getFullPathName());
-
     actions.presetLoaded();
 }
 
@@ -106,10 +116,16 @@ void PresetBrowser::saveAs (const juce::String& typedName, std::function<void()>
 
 void PresetBrowser::writePreset (const juce::File& presetFile, const std::function<void()>& closeNameWindow)
 {
+    const bool existedBefore = presetFile.exists();
     const auto result = actions.savePresetFile (presetFile);
 
     if (result.failed())
     {
+        // The writer may have created the file before the write itself failed: a save that fails
+        // leaves the folder as it was.
+        if (! existedBefore && presetFile.existsAsFile())
+            presetFile.deleteFile();
+
         dialogs.askOkCancel ({ juce::MessageBoxIconType::NoIcon, "Problem saving preset", result.getErrorMessage() }, nullptr);
     }
     else
@@ -146,8 +162,14 @@ void PresetBrowser::deleteShownPreset()
                              if (! ok || self == nullptr)
                                  return;
 
-                             if (presetFile != juce::File() && presetFile.existsAsFile())
-                                 moveToUserTrash (presetFile);
+                             // A file that is gone already needs no trash; one the trash refuses stays listed.
+                             if (presetFile != juce::File() && presetFile.existsAsFile() && ! moveToUserTrash (presetFile))
+                             {
+                                 self->dialogs.askOkCancel ({ juce::MessageBoxIconType::NoIcon, "Problem deleting preset",
+                                                              "The preset \"" + presetFile.getFileNameWithoutExtension()
+                                                                  + "\" could not be moved to the trash." }, nullptr);
+                                 return;
+                             }
 
                              self->refreshList();
                              self->box.setSelectedItemIndex (0, juce::sendNotificationAsync);

@@ -22,7 +22,8 @@ public:
         std::function<juce::File()> getPresetFolder;                    // an empty File: none available
         juce::String presetExtension;                                   // with its dot, ".qzv"
         std::function<void (const juce::String& name)> setCurrentPresetName;
-        std::function<void (const juce::String& fullPath)> loadPresetFile;
+        std::function<juce::String()> getCurrentPresetName;
+        std::function<bool (const juce::String& fullPath)> loadPresetFile;  // false: not read, nothing changed
         std::function<juce::Result (juce::File presetFile)> savePresetFile;
         std::function<void()> presetLoaded;                             // after each load through the box
     };
@@ -34,7 +35,9 @@ public:
         an asynchronous change notification, so the box's listener runs once more later. */
     void refreshList();
 
-    /** The box's listener: the shown text becomes the current preset and its file is loaded. */
+    /** The box's listener: the shown preset's file is loaded and its name becomes the current preset.
+        A file that cannot be read says so and puts the current preset's name back into the box. An
+        empty text (nothing shown) becomes the current name without a load. */
     void loadShownPreset();
 
     /** Select the neighbouring item with wrap-around; the box's notification then loads it. */
@@ -45,7 +48,8 @@ public:
         closeNameWindow runs when the flow is over, except when the overwrite was declined. */
     void saveAs (const juce::String& typedName, std::function<void()> closeNameWindow);
 
-    /** Asks, then moves the shown preset's file to the trash and selects the first remaining one. */
+    /** Asks, then moves the shown preset's file to the trash and selects the first remaining one.
+        When the trash does not take it, says so and leaves the list and the box as they were. */
     void deleteShownPreset();
 
     /** name without / \ : * ? " < > | and control characters. */

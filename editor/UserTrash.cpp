@@ -46,6 +46,49 @@ namespace
              + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
     }
 
+    // The longest file name, in bytes, that a folder takes.
+    size_t maxNameBytes (const juce::File& folder)
+    {
+        const auto limit = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+        return limit > 0 ? (size_t) limit : 255;
+    }
+
+    // The text cut to at most maxBytes bytes of UTF-8, never inside a character.
+    juce::String withinBytes (const juce::String& text, size_t maxBytes)
+    {
+        auto end = text.getCharPointer();
+        size_t used = 0;
+
+        while (! end.isEmpty())
+        {
+            const auto next = used + juce::CharPointer_UTF8::getBytesRequiredFor (*end);
+
+            if (next > maxBytes)
+                break;
+
+            used = next;
+            ++end;
+        }
+
+        return juce::String (text.getCharPointer(), end);
+    }
+
+    // The trash name of the attempt'th try: the file's own name, then "stem (2).ext" and so on, with
+    // the stem shortened where the name, or its ".trashinfo" record, would be longer than a folder of
+    // the trash takes. The info record keeps the whole original path, so a shortened name loses nothing.
+    juce::String trashNameFor (const juce::File& file, int attempt, size_t maxBytes)
+    {
+        const auto extension = file.getFileExtension();
+        const auto suffix = attempt == 1 ? juce::String() : " (" + juce::String (attempt) + ")";
+        const auto fixedBytes = suffix.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8();
+
+        if (attempt == 1 && file.getFileName().getNumBytesAsUTF8() <= maxBytes)
+            return file.getFileName();
+
+        const auto stemBytes = maxBytes > fixedBytes ? maxBytes - fixedBytes : 0;
+        return withinBytes (file.getFileNameWithoutExtension(), stemBytes) + suffix + extension;
+    }
+
     enum class Claim { done, nameTaken, failed };
 
     // Creates Trash/info/<name>.trashinfo only if it does not exist yet: claiming the name this way
@@ -83,15 +126,20 @@ bool moveToUserTrash (const juce::File& file)
             return false;
 
     const auto contents = makeTrashInfo (file);
-    const auto stem = file.getFileNameWithoutExtension();
-    const auto extension = file.getFileExtension();
+    const juce::String infoExtension (".trashinfo");
+    const auto infoLimit = maxNameBytes (infoFolder);
+    const auto maxBytes = juce::jmin (maxNameBytes (filesFolder),
+                                      infoLimit > infoExtension.getNumBytesAsUTF8() ? infoLimit - infoExtension.getNumBytesAsUTF8() : 0);
 
     for (int attempt = 1; attempt < 10000; ++attempt)
     {
-        const auto name = attempt == 1 ? file.getFileName()
-                                       : stem + " (" + juce::String (attempt) + ")" + extension;
+        const auto name = trashNameFor (file, attempt, maxBytes);
+
+        if (name.isEmpty() || name == file.getFileExtension())
+            return false;
+
         const auto target = filesFolder.getChildFile (name);
-        const auto infoFile = infoFolder.getChildFile (name + ".trashinfo");
+        const auto infoFile = infoFolder.getChildFile (name + infoExtension);
 
         if (target.exists() || infoFile.exists())
             continue;

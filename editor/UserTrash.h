@@ -7,7 +7,8 @@
     On Linux this is the freedesktop.org home trash ($XDG_DATA_HOME/Trash, by default
     ~/.local/share/Trash): the file goes to Trash/files under a name unused there, with the
     Trash/info/<name>.trashinfo record of its original path and the deletion time; missing trash
-    folders are created. Elsewhere it is juce::File::moveToTrash. Never deletes the file outright.
+    folders are created. Where the name or its record's name would be too long for the trash's
+    folders, the trash name is the file's shortened (the record keeps the whole original path). Elsewhere it is juce::File::moveToTrash. Never deletes the file outright.
 
     Returns true when the file is in the trash afterwards, false when it was left where it was
     (also when it did not exist). Message thread or any other; not for the audio thread.

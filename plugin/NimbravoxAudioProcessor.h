@@ -63,8 +63,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** [message thread or constructor] Applies the preset file at fullPath; suspends processing meanwhile. */
-    void loadPresetFile (const juce::String& fullPath);
+    /** [message thread or constructor] Applies the preset file at fullPath; suspends processing meanwhile.
+        False when the file could not be read as a settings document (then nothing changed). */
+    bool loadPresetFile (const juce::String& fullPath);
 
     /** [message thread] Writes the current settings as a preset file. */
     juce::Result savePresetFile (juce::File presetFile);

@@ -4,7 +4,7 @@
 
 /** Who the plug-in is, as both host adapters present it, and the constant texts of its windows.
 
-    The values are build settings (cmake/parts/10-identity.cmake), so the VST2 adapter, the AAX
+    The values are build settings (cmake/PluginIdentity.cmake), so the VST2 adapter, the AAX
     description and the product's own code all read one definition.
 */
 namespace PluginIdentity

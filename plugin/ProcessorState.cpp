@@ -274,20 +274,21 @@ void NimbravoxAudioProcessor::setStateInformation (const void* data, int sizeInB
         lockFlags[k] = settings->getBoolAttribute (lockAttributeName (k), false);
 }
 
-void NimbravoxAudioProcessor::loadPresetFile (const juce::String& fullPath)
+bool NimbravoxAudioProcessor::loadPresetFile (const juce::String& fullPath)
 {
     const ScopedProcessingSuspension suspension (*this);
     const auto settings = settingsFromFile (juce::File (fullPath));
 
     // Any root tag is accepted: a host state saved as a file loads as a preset.
     if (settings == nullptr)
-        return;
+        return false;
 
     const juce::ScopedLock lock (getCallbackLock());
     limiterEnabled = settings->getBoolAttribute ("Limiter", false);
     monoEnabled = settings->getBoolAttribute ("Mono", false);
     hqEnabled = hqValueFrom (*settings);
     applyParameterAttributes (*this, *settings);
+    return true;
 }
 
 juce::Result NimbravoxAudioProcessor::savePresetFile (juce::File presetFile)

@@ -5,6 +5,8 @@
 // at the place where the editor puts each control and drawn over, so a control always sits seamlessly on
 // the panel and carries the panel's captions and scales. All texture comes from fixed seeds: every run
 // writes the same files.
+#include "editor/EditorLayout.h"
+
 #include <juce_graphics/juce_graphics.h>
 #include <juce_events/juce_events.h>
 
@@ -30,12 +32,14 @@ const Colour slotColour     { 0xff303333 };
 constexpr float pi = MathConstants<float>::pi;
 constexpr float knobStartAngle = -0.75f * pi;   // 0 is straight up, clockwise positive
 constexpr float knobEndAngle   =  0.75f * pi;
-constexpr int knobFrames = 65;
-constexpr int peakFrames = 66;
+constexpr int knobFrames = EditorLayout::knobFrames;
+constexpr int meterFrames = EditorLayout::meterFrames;
+constexpr int peakFrames = EditorLayout::peakLightFrames;
 
 // The background is 800 x 470 and the editor shows it from y = -4: editor coordinates are picture
 // coordinates shifted up by 4.
-constexpr int backgroundWidth = 800, backgroundHeight = 470, backgroundOffsetY = 4;
+constexpr int backgroundOffsetY = -EditorLayout::backgroundTop;
+constexpr int backgroundWidth = EditorLayout::width, backgroundHeight = EditorLayout::height + backgroundOffsetY;
 
 Rectangle<int> onBackground (Rectangle<int> editorBounds) { return editorBounds.translated (0, backgroundOffsetY); }
 
@@ -46,15 +50,106 @@ Font captionFont (float height, bool bold = true)
     return f;
 }
 
+//============================================================================== texts
+// A character that the font lacks is drawn as the font's placeholder, which nobody notices in a small
+// caption: every text is checked, and the generator fails when one has such a character.
+StringArray textsWithMissingGlyphs;
+
+bool fontHasCharacter (const Font& font, juce_wchar character)
+{
+    if (CharacterFunctions::isWhitespace (character))
+        return true;
+
+    auto typeface = font.getTypefacePtr();
+    Array<int> glyphs;
+    Array<float> offsets;
+    typeface->getGlyphPositions (String::charToString (character), glyphs, offsets);
+
+    // The placeholder is what the font draws for a code point that no font has.
+    Path outline, placeholder;
+    if (glyphs.isEmpty() || ! typeface->getOutlineForGlyph (glyphs.getFirst(), outline) || outline.isEmpty())
+        return false;
+
+    typeface->getOutlineForGlyph (0x10fffd, placeholder);
+    return outline.toString() != placeholder.toString();
+}
+
+void drawCheckedText (Graphics& g, const Font& font, const String& text, Rectangle<float> area, Justification justification)
+{
+    for (auto c : text)
+    {
+        if (! fontHasCharacter (font, c))
+        {
+            textsWithMissingGlyphs.addIfNotAlreadyThere ("\"" + text + "\" lacks U+" + String::toHexString ((int) c).toUpperCase()
+                                        + " in " + font.getTypefaceName() + " " + font.getTypefaceStyle());
+            break;
+        }
+    }
+
+    g.setFont (font);
+    g.drawText (text, area, justification, false);
+}
+
 void drawCaption (Graphics& g, const String& text, Rectangle<float> area, float height,
                   Colour colour = captionColour, Justification justification = Justification::centred)
 {
     // A one-pixel dark shadow under the caption keeps it crisp on the textured panel.
-    g.setFont (captionFont (height));
+    const auto font = captionFont (height);
     g.setColour (Colours::black.withAlpha (0.55f));
-    g.drawText (text, area.translated (0.0f, 1.0f), justification, false);
+    drawCheckedText (g, font, text, area.translated (0.0f, 1.0f), justification);
     g.setColour (colour);
-    g.drawText (text, area, justification, false);
+    drawCheckedText (g, font, text, area, justification);
+}
+
+const juce_wchar infinity = 0x221e;
+
+/** The infinity sign as a stroke: a lemniscate of the given width, centred on the origin. */
+Path infinitySign (float width)
+{
+    Path sign;
+    const auto a = width * 0.5f;
+    constexpr int steps = 64;
+
+    for (int i = 0; i <= steps; ++i)
+    {
+        const auto t = 2.0f * pi * (float) i / (float) steps;
+        const auto d = 1.0f + std::sin (t) * std::sin (t);
+        const Point<float> p { a * std::cos (t) / d, 1.45f * a * std::sin (t) * std::cos (t) / d };
+        if (i == 0) sign.startNewSubPath (p); else sign.lineTo (p);
+    }
+
+    sign.closeSubPath();
+    return sign;
+}
+
+/** A scale label. At these sizes the font's own infinity sign is a blur of a few pixels and its hyphen a
+    dot, so "-" followed by the sign is drawn as two strokes of the digits' weight, at a hyphen's height. */
+void drawScaleLabel (Graphics& g, const String& text, Rectangle<float> area, float height, Colour colour)
+{
+    if (text != "-" + String::charToString (infinity))
+    {
+        drawCaption (g, text, area, height, colour);
+        return;
+    }
+
+    // The hyphen's middle, where the font centres its mathematical signs.
+    GlyphArrangement hyphen;
+    hyphen.addFittedText (captionFont (height), "-", area.getX(), area.getY(), area.getWidth(), area.getHeight(), Justification::centred, 1);
+    const auto middleY = hyphen.getBoundingBox (0, -1, true).getCentreY();
+
+    const auto minusWidth = height * 0.45f, signWidth = height * 1.1f, gap = height * 0.22f;
+    const auto left = area.getCentreX() - (minusWidth + gap + signWidth) * 0.5f;
+
+    Path label;
+    label.startNewSubPath (left, middleY);
+    label.lineTo (left + minusWidth, middleY);
+    label.addPath (infinitySign (signWidth), AffineTransform::translation (left + minusWidth + gap + signWidth * 0.5f, middleY));
+
+    const PathStrokeType stroke (height * 0.15f, PathStrokeType::curved, PathStrokeType::butt);
+    g.setColour (Colours::black.withAlpha (0.55f));
+    g.strokePath (label, stroke, AffineTransform::translation (0.0f, 1.0f));
+    g.setColour (colour);
+    g.strokePath (label, stroke);
 }
 
 Point<float> onCircle (Point<float> centre, float radius, float angle)
@@ -68,29 +163,37 @@ void softShadow (Graphics& g, const Path& shape, Point<int> offset, int radius, 
 }
 
 //============================================================================== controls' places
-// Editor bounds of every control that sits on the background (the editor's layout of its face).
+// Editor bounds of every control that sits on the background (the editor's layout of its face). An image
+// button takes the size of its picture, which is drawn here.
 struct KnobPlace { const char* file; Rectangle<int> bounds; const char* caption; const char* minText; const char* maxText; bool bipolar; };
 
 const KnobPlace knobPlaces[] = {
-    { "knob_bass.png",          { 266, 148, 120, 113 }, "BASS",          "-10",  "+10", true  },
-    { "knob_treble.png",        { 399, 148, 114, 113 }, "TREBLE",        "-10",  "+10", true  },
-    { "knob_mix.png",           { 526, 148, 111, 113 }, "REVERB MIX",    "DRY",  "WET", false },
-    { "knob_noise.png",         { 269, 288, 113, 112 }, "NOISE",         "0",    "100", false },
-    { "knob_input_volume.png",  {  91, 288, 111, 112 }, "INPUT VOLUME",  "-\xe2\x88\x9e", "+12", false },
-    { "knob_output_volume.png", { 600, 288, 117, 112 }, "OUTPUT VOLUME", "-\xe2\x88\x9e", "+12", false },
+    { "knob_bass.png",          EditorLayout::bassKnob,         "BASS",          "-10",  "+10", true  },
+    { "knob_treble.png",        EditorLayout::trebleKnob,       "TREBLE",        "-10",  "+10", true  },
+    { "knob_mix.png",           EditorLayout::mixKnob,          "REVERB MIX",    "DRY",  "WET", false },
+    { "knob_noise.png",         EditorLayout::noiseKnob,        "NOISE",         "0",    "100", false },
+    { "knob_input_volume.png",  EditorLayout::inputVolumeKnob,  "INPUT VOLUME",  "-\xe2\x88\x9e", "+12", false },
+    { "knob_output_volume.png", EditorLayout::outputVolumeKnob, "OUTPUT VOLUME", "-\xe2\x88\x9e", "+12", false },
 };
 
-const Rectangle<int> meterBounds    {  92, 144, 154,  98 };
-const Rectangle<int> peakBounds     {  43, 150,  42,  44 };
-const Rectangle<int> decayBounds    { 642, 144, 115, 111 };
-const Rectangle<int> envelopeBounds { 385, 302, 160, 109 };
-const Rectangle<int> logoBounds     {  35,  36, 225,  54 };
-const Rectangle<int> presetBounds   { 310,  55, 173,  25 };
-const Rectangle<int> bypassBounds   { 717,  51,  36,  34 };
+constexpr int padWidth = 23, padHeight = 14;
+constexpr int powerWidth = 36, powerHeight = 34;
 
-struct PadPlace { int x; const char* caption; };
-const PadPlace padPlaces[] = { { 513, "SAVE" }, { 552, "DELETE" }, { 600, "RANDOM" }, { 649, "MORE" } };
-constexpr int padY = 63, padWidth = 23, padHeight = 14;
+const Rectangle<int> meterBounds    = EditorLayout::levelMeter;
+const Rectangle<int> peakBounds     = EditorLayout::peakLight;
+const Rectangle<int> decayBounds    = EditorLayout::decaySwitch.withSize (115, 111);
+const Rectangle<int> envelopeBounds = EditorLayout::envelopeSwitch.withSize (160, 109);
+const Rectangle<int> logoBounds     = EditorLayout::logoButton;
+const Rectangle<int> presetBounds   = EditorLayout::presetBox;
+const Rectangle<int> bypassBounds   = EditorLayout::bypassButton.withSize (powerWidth, powerHeight);
+
+struct PadPlace { Rectangle<int> bounds; const char* caption; };
+const PadPlace padPlaces[] = {
+    { EditorLayout::savePresetButton.withSize (padWidth, padHeight),   "SAVE" },
+    { EditorLayout::deletePresetButton.withSize (padWidth, padHeight), "DELETE" },
+    { EditorLayout::randomButton.withSize (padWidth, padHeight),       "RANDOM" },
+    { EditorLayout::optionsButton.withSize (padWidth, padHeight),      "MORE" },
+};
 
 constexpr float knobRadius = 27.0f;
 constexpr float knobCentreY = 46.0f;   // within the knob's frame
@@ -151,7 +254,7 @@ void drawKnobScale (Graphics& g, const KnobPlace& place)
     const auto labelAt = [&] (const char* text, float angle)
     {
         const auto p = onCircle (c, knobRadius + 22.0f, angle);
-        drawCaption (g, String::fromUTF8 (text), { p.x - 16.0f, p.y + 1.0f, 32.0f, 11.0f }, 8.5f, scaleColour);
+        drawScaleLabel (g, String::fromUTF8 (text), { p.x - 16.0f, p.y + 1.0f, 32.0f, 11.0f }, 8.5f, scaleColour);
     };
     labelAt (place.minText, knobStartAngle);
     labelAt (place.maxText, knobEndAngle);
@@ -175,18 +278,16 @@ void drawLogo (Graphics& g, Rectangle<float> area, float scale)
     }
 
     const auto textX = area.getX() + 40.0f * scale;
-    g.setFont (logoFont);
     g.setColour (Colours::black.withAlpha (0.6f));
-    g.drawText ("NIMBRAVOX", Rectangle<float> (textX, markY - 2.0f * scale, 260.0f * scale, markHeight + 4.0f * scale).translated (0, 1.5f), Justification::centredLeft, false);
+    drawCheckedText (g, logoFont, "NIMBRAVOX", Rectangle<float> (textX, markY - 2.0f * scale, 260.0f * scale, markHeight + 4.0f * scale).translated (0, 1.5f), Justification::centredLeft);
     g.setGradientFill (ColourGradient (Colour (0xffe9ecef), 0, markY, Colour (0xff9da3ab), 0, markY + markHeight, false));
-    g.drawText ("NIMBRAVOX", Rectangle<float> (textX, markY - 2.0f * scale, 260.0f * scale, markHeight + 4.0f * scale), Justification::centredLeft, false);
+    drawCheckedText (g, logoFont, "NIMBRAVOX", Rectangle<float> (textX, markY - 2.0f * scale, 260.0f * scale, markHeight + 4.0f * scale), Justification::centredLeft);
 
     auto subFont = captionFont (9.0f * scale);
     subFont.setExtraKerningFactor (0.3f);
-    g.setFont (subFont);
     g.setColour (scaleColour);
-    g.drawText ("BROVANTINE", Rectangle<float> (textX + 1.0f, markY + markHeight + 3.0f * scale, 260.0f * scale, 11.0f * scale),
-                Justification::centredLeft, false);
+    drawCheckedText (g, subFont, "BROVANTINE", Rectangle<float> (textX + 1.0f, markY + markHeight + 3.0f * scale, 260.0f * scale, 11.0f * scale),
+                     Justification::centredLeft);
 }
 
 Image makeBackground()
@@ -225,7 +326,7 @@ Image makeBackground()
 
     for (const auto& pad : padPlaces)
     {
-        const auto r = onBackground ({ pad.x, padY, padWidth, padHeight }).toFloat();
+        const auto r = onBackground (pad.bounds).toFloat();
         g.setColour (grooveDark);
         g.fillRoundedRectangle (r.expanded (1.5f), 3.5f);
         drawCaption (g, pad.caption, { r.getCentreX() - 24.0f, r.getY() - 17.0f, 48.0f, 12.0f }, 9.0f);
@@ -375,7 +476,7 @@ Image makeKnobStrip (const Image& background, const KnobPlace& place)
 
 //============================================================================== meter and lamp
 // The meter shows a linear level from 0 to 1.41 (+3 dB): marks sit at the level of each dB value.
-constexpr float meterMaxLevel = 1.41f;
+constexpr float meterMaxLevel = (float) EditorLayout::meterMaximum;
 constexpr float needleHalfSweep = 0.23f * pi;
 
 void drawMeterFace (Graphics& g, Rectangle<float> area)
@@ -409,8 +510,7 @@ void drawMeterFace (Graphics& g, Rectangle<float> area)
         g.setColour (m.dB > 0.0f ? Colour (0xffa32d22) : Colour (0xff2a2418));
         g.drawLine (p1.x, p1.y, p2.x, p2.y, 1.3f);
         const auto t = onCircle (pivot, radius + 14.0f, a);
-        g.setFont (Font ("Liberation Sans", 8.5f, Font::bold));
-        g.drawText (m.label, Rectangle<float> (t.x - 12, t.y - 6, 24, 11), Justification::centred, false);
+        drawCheckedText (g, Font ("Liberation Sans", 8.5f, Font::bold), m.label, Rectangle<float> (t.x - 12, t.y - 6, 24, 11), Justification::centred);
     }
     for (int i = 1; i < 20; ++i)
     {
@@ -422,8 +522,7 @@ void drawMeterFace (Graphics& g, Rectangle<float> area)
     }
 
     g.setColour (Colour (0xff2a2418));
-    g.setFont (captionFont (10.0f));
-    g.drawText ("VU", Rectangle<float> (face.getX(), face.getY() + 50, face.getWidth(), 12), Justification::centred, false);
+    drawCheckedText (g, captionFont (10.0f), "VU", Rectangle<float> (face.getX(), face.getY() + 50, face.getWidth(), 12), Justification::centred);
 }
 
 void drawNeedle (Graphics& g, Rectangle<float> area, float level)
@@ -451,8 +550,7 @@ void drawMeterBezel (Graphics& g, Rectangle<float> area)
     footPath.addRoundedRectangle (foot.getX(), foot.getY(), foot.getWidth(), foot.getHeight(), 4.0f, 4.0f, false, false, true, true);
     g.fillPath (footPath);
     g.setColour (captionColour);
-    g.setFont (captionFont (8.5f));
-    g.drawText ("OUTPUT LEVEL", foot, Justification::centred, false);
+    drawCheckedText (g, captionFont (8.5f), "OUTPUT LEVEL", foot, Justification::centred);
 
     // Glass: a faint diagonal reflection and an inner shadow along the top.
     g.setGradientFill (ColourGradient (Colours::black.withAlpha (0.35f), 0, face.getY(), Colours::transparentBlack, 0, face.getY() + 8, false));
@@ -469,7 +567,7 @@ Image makeMeterStrip (const Image& background)
         Graphics g (faceImage);
         drawMeterFace (g, faceImage.getBounds().toFloat());
     }
-    return makeStrip (background, meterBounds, knobFrames, [&] (Graphics& g, int, float position)
+    return makeStrip (background, meterBounds, meterFrames, [&] (Graphics& g, int, float position)
     {
         g.drawImageAt (faceImage, 0, 0);
         const auto area = faceImage.getBounds().toFloat();
@@ -630,7 +728,7 @@ Image makePad (bool pressed)
 
 Image makePower (bool active)
 {
-    Image image (Image::ARGB, 36, 34, true);
+    Image image (Image::ARGB, powerWidth, powerHeight, true);
     Graphics g (image);
     const Point<float> c { 18.0f, 17.0f };
     const auto plate = Rectangle<float> (c.x - 15.5f, c.y - 15.5f, 31.0f, 31.0f);
@@ -688,12 +786,34 @@ Image makePadlock (bool closed)
     return image;
 }
 
+/** The smallest rectangle holding every pixel that is not fully transparent. */
+Rectangle<int> visibleBounds (const Image& image)
+{
+    Rectangle<int> bounds;
+    const Image::BitmapData pixels (image, Image::BitmapData::readOnly);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 0)
+                bounds = bounds.isEmpty() ? Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
+
+    return bounds;
+}
+
 Image makeAboutLogo()
 {
-    Image image (Image::ARGB, 286, 68, true);
-    Graphics g (image);
-    drawLogo (g, { 14.0f, 12.0f, 272.0f, 56.0f }, 1.0f);
-    return image;
+    // The About window centres this picture on its panel: drawn once to see where the logo's pixels fall,
+    // then again moved by whole pixels so that they sit in the middle.
+    const auto draw = [] (float x)
+    {
+        Image image (Image::ARGB, 286, 68, true);
+        Graphics g (image);
+        drawLogo (g, { x, 12.0f, 272.0f, 56.0f }, 1.0f);
+        return image;
+    };
+
+    const auto bounds = visibleBounds (draw (0.0f));
+    return draw ((float) ((286 - bounds.getWidth()) / 2 - bounds.getX()));
 }
 
 Image makeCloseBadge()
@@ -775,5 +895,8 @@ int main (int argc, char** argv)
     for (const auto& output : outputs)
         ok = writePng (output.image, folder.getChildFile (output.name)) && ok;
 
-    return ok ? 0 : 1;
+    for (const auto& problem : textsWithMissingGlyphs)
+        std::cerr << "missing glyph: " << problem << std::endl;
+
+    return ok && textsWithMissingGlyphs.isEmpty() ? 0 : 1;
 }

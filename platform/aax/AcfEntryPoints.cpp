@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-// Visible from the plug-in library, whose own symbols are hidden; cmake/parts/30-aax-entry.cmake makes
+// Visible from the plug-in library, whose own symbols are hidden; cmake/AaxEntryPoints.cmake makes
 // the linker keep this file although nothing in the library calls it.
 #define NIMBRAVOX_ACF_EXPORT __attribute__ ((visibility ("default")))
 

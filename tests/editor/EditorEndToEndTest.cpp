@@ -1,9 +1,10 @@
 // The built VST2 plug-in in the test host, its editor in a real X window, driven by real input
 // (xdotool). Each test starts one host with a fresh HOME and runs a group of cases on it.
 #include "HostSession.h"
-#include "NimbravoxTestPaths.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -11,7 +12,7 @@ namespace
     enum { bass, treble, reverbMix, decay, noise, noiseEnvelope, inputVolume, outputVolume, bypass, numParameters };
 
     // Editor pixels: the middles of controls.
-    const juce::Point<int> mixKnobCentre { 581, 204 }, bassKnobCentre { 326, 204 };
+    const juce::Point<int> mixKnobCentre { 581, 204 }, bassKnobCentre { 326, 204 }, trebleKnobCentre { 456, 204 };
     const juce::Point<int> savePad { 524, 70 }, deletePad { 563, 70 }, randomPad { 611, 70 }, morePad { 660, 70 };
     const juce::Point<int> previousArrow { 299, 65 }, nextArrow { 494, 65 };
 
@@ -41,6 +42,25 @@ namespace
         return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
     }
 
+    std::vector<juce::String> presetsIn (const juce::File& folder)
+    {
+        std::vector<juce::String> names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            names.push_back (entry.getFile().getFileName());
+        std::sort (names.begin(), names.end());
+        return names;
+    }
+
+    // A settings document that loads: the processor takes any root element.
+    const juce::String goodPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Nimbravox_SETTINGS Bass=\"0.25\"/>\n";
+
+    // Straight into the file: replaceWithText would write a temporary file with a longer name first.
+    bool writeDirectly (const juce::File& file, const juce::String& text)
+    {
+        juce::FileOutputStream out (file);
+        return out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.writeText (text, false, false, nullptr);
+    }
+
     juce::String attribute (const juce::String& stateXml, const juce::String& name)
     {
         const auto xml = juce::parseXML (stateXml);
@@ -54,9 +74,6 @@ namespace
         {
             if (! haveDisplay())
                 GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-
-            if (juce::String (NIMBRAVOX_TEST_HOST_PATH).isEmpty())
-                GTEST_SKIP() << "this build has no test host";
 
             ASSERT_TRUE (getTestHostExecutable().existsAsFile());
             ASSERT_TRUE (getPluginLibrary().existsAsFile());
@@ -103,6 +120,38 @@ namespace
         }
 
         juce::String state() { return host->command ("state").fromFirstOccurrenceOf ("state ", false, false); }
+
+        // The Save pad, a typed name and Return.
+        void saveAs (const juce::String& name)
+        {
+            host->click (savePad.x, savePad.y);
+            HostSession::settle (400);
+            host->key ("ctrl+a");
+            host->type (name);
+            host->key ("Return");
+        }
+
+        // The plug-in's message boxes are top-level windows named by their titles.
+        static bool boxIsShown (const juce::String& title, int timeoutMs = 3000)
+        {
+            for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;;)
+            {
+                if (HostSession::xdotool ({ "search", "--onlyvisible", "--name", "^" + title + "$" }))
+                    return true;
+                if (juce::Time::getMillisecondCounter() > end)
+                    return false;
+                HostSession::settle (100);
+            }
+        }
+
+        void answerBox (const juce::String& title, const juce::String& keys = "Return")
+        {
+            ASSERT_TRUE (boxIsShown (title)) << "no box titled " << title;
+            screenshot ("editor-box-" + title.replaceCharacter (' ', '-').toLowerCase());
+            host->key (keys);
+            HostSession::settle (400);
+            EXPECT_FALSE (boxIsShown (title, 0)) << title << " stays open";
+        }
 
         // Right-click a control, then choose the menu row that lies rowBelow pixels under the mouse.
         void chooseMenuRow (juce::Point<int> control, int button, int rowBelow)
@@ -213,7 +262,7 @@ TEST_F (EditorEndToEnd, PresetsSaveStepAndDeleteThroughTheEditor)
     const auto folder = presetFolderIn (home);
     ASSERT_TRUE (folder.createDirectory());
     for (auto* name : { "a", "b", "c" })
-        ASSERT_TRUE (folder.getChildFile (juce::String (name) + ".qzv").replaceWithText ("<not a preset/>"));
+        ASSERT_TRUE (folder.getChildFile (juce::String (name) + ".qzv").replaceWithText (goodPreset));
 
     std::vector<juce::String> order;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.qzv", juce::File::findFiles))
@@ -236,11 +285,7 @@ TEST_F (EditorEndToEnd, PresetsSaveStepAndDeleteThroughTheEditor)
     }
 
     // Save under "x/y": xy.qzv in the preset folder, listed and shown.
-    h.click (savePad.x, savePad.y);
-    HostSession::settle (400);
-    h.key ("ctrl+a");
-    h.type ("x/y");
-    h.key ("Return");
+    saveAs ("x/y");
     HostSession::settle (500);
     EXPECT_TRUE (folder.getChildFile ("xy.qzv").existsAsFile());
     EXPECT_FALSE (folder.getChildFile ("x").exists());
@@ -279,4 +324,229 @@ TEST_F (EditorEndToEnd, ReopeningFiftyTimesWhileAudioRunsLeaksNothingAndNeverSta
     const auto stats = h.ask ("stats");
     EXPECT_GT (stats[0].getIntValue(), 50) << "audio kept running";
     screenshot ("editor-after-reopening");
+}
+
+TEST_F (EditorEndToEnd, ClosingTheEditorDuringADragEndsTheGesture)
+{
+    auto& h = startHost();
+    h.command ("events");
+
+    h.moveTo (trebleKnobCentre.x, trebleKnobCentre.y);
+    HostSession::xdotool ({ "mousedown", "1" });
+    HostSession::settle (80);
+    for (int step = 1; step <= 4; ++step)
+    {
+        const auto p = h.toScreen (trebleKnobCentre.translated (0, -10 * step));
+        HostSession::xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
+        HostSession::settle (30);
+    }
+
+    // The host closes the window (and opens it again) while the button is still down.
+    EXPECT_TRUE (h.command ("reopen 1", 30000).startsWith ("reopened"));
+    HostSession::xdotool ({ "mouseup", "1" });
+    HostSession::settle (300);
+
+    const auto tokens = h.ask ("events");
+    ASSERT_FALSE (tokens.isEmpty());
+    EXPECT_EQ (tokens[0], "b1") << tokens.joinIntoString (" ");
+    EXPECT_GT (tokens.indexOf ("c1"), 0) << tokens.joinIntoString (" ");
+    EXPECT_EQ (tokens.indexOf ("o1"), -1) << tokens.joinIntoString (" ");
+    EXPECT_EQ (tokens[tokens.size() - 1], "e1") << tokens.joinIntoString (" ");
+    EXPECT_EQ (tokens.size(), tokens.indexOf ("e1") + 1) << "one gesture: " << tokens.joinIntoString (" ");
+
+    // The reopened editor drags as before: its own gesture opens and closes.
+    h.drag (trebleKnobCentre.x, trebleKnobCentre.y, 0, 40);
+    HostSession::settle (300);
+    const auto again = h.ask ("events");
+    ASSERT_FALSE (again.isEmpty());
+    EXPECT_EQ (again[0], "b1");
+    EXPECT_EQ (again[again.size() - 1], "e1") << again.joinIntoString (" ");
+}
+
+TEST_F (EditorEndToEnd, AFailedSaveLeavesThePresetFolderAsItWas)
+{
+    const auto folder = presetFolderIn (home);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("kept.qzv").replaceWithText (goodPreset));
+    const auto before = presetsIn (folder);
+
+    startHost();
+    const auto presetBefore = attribute (state(), "Preset");
+
+    // The name fits the folder, but the writer's temporary file next to it, with its longer name, does not.
+    const auto longName = juce::String::repeatedString ("n", 248);
+    saveAs (longName);
+    answerBox ("Problem saving preset");
+
+    EXPECT_EQ (presetsIn (folder), before);
+    EXPECT_EQ (attribute (state(), "Preset"), presetBefore);
+
+    // The same flow with a short name saves, lists and shows it.
+    saveAs ("short");
+    HostSession::settle (600);
+    EXPECT_TRUE (folder.getChildFile ("short.qzv").loadFileAsString().contains ("Nimbravox_SETTINGS"));
+    EXPECT_FALSE (boxIsShown ("Problem saving preset", 0));
+}
+
+TEST_F (EditorEndToEnd, PresetsWithTheLongestNamesGoToTheTrashAndAFailedDeleteSaysSo)
+{
+    const auto folder = presetFolderIn (home);
+    ASSERT_TRUE (folder.createDirectory());
+
+    // 251 bytes and the extension: the longest name the folder holds, with two-byte characters
+    // where a shortened trash name would cut one in half.
+    const auto longName = juce::String::repeatedString ("h", 247) + juce::String::fromUTF8 ("\xc3\xa4\xc3\xa4");
+    ASSERT_EQ (longName.getNumBytesAsUTF8() + 4, 255u);
+    const auto preset = folder.getChildFile (longName + ".qzv");
+    ASSERT_TRUE (writeDirectly (preset, goodPreset));
+    ASSERT_TRUE (folder.getChildFile ("second.qzv").replaceWithText (goodPreset));
+    const auto listedFirst = presetsIn (folder);
+
+    const auto trash = home.getChildFile (".local/share/Trash");
+    ASSERT_TRUE (trash.getParentDirectory().createDirectory());
+
+    auto& h = startHost();
+    const auto showLongOne = [&]
+    {
+        for (int step = 0; step < 2 && attribute (state(), "Preset") != longName; ++step)
+        {
+            h.click (nextArrow.x, nextArrow.y);
+            HostSession::settle (300);
+        }
+        return attribute (state(), "Preset") == longName;
+    };
+    ASSERT_TRUE (showLongOne());
+
+    // A trash that cannot be made: the delete says so, the preset stays shown and current.
+    ASSERT_TRUE (trash.replaceWithText ("in the way"));
+    h.click (deletePad.x, deletePad.y);
+    answerBox ("Delete Preset");
+    answerBox ("Problem deleting preset");
+    EXPECT_TRUE (preset.existsAsFile());
+    EXPECT_EQ (attribute (state(), "Preset"), longName);
+    EXPECT_EQ (presetsIn (folder), listedFirst);
+    ASSERT_TRUE (trash.deleteFile());
+
+    // Twice the same long name: both go to the trash under names of their own, each with its origin.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        if (round == 1)
+        {
+            // The editor lists the folder when it opens.
+            ASSERT_TRUE (writeDirectly (preset, goodPreset));
+            EXPECT_TRUE (h.command ("reopen 1", 30000).startsWith ("reopened"));
+            HostSession::settle (300);
+            ASSERT_TRUE (showLongOne());
+        }
+
+        h.click (deletePad.x, deletePad.y);
+        answerBox ("Delete Preset");
+        EXPECT_FALSE (boxIsShown ("Problem deleting preset", 0));
+        EXPECT_FALSE (preset.exists());
+        EXPECT_EQ (attribute (state(), "Preset"), "second");
+    }
+
+    const auto trashed = trash.getChildFile ("files").findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (trashed.size(), 2);
+    juce::StringArray origins;
+    for (const auto& file : trashed)
+    {
+        EXPECT_LE (file.getFileName().getNumBytesAsUTF8(), 255u);
+        EXPECT_TRUE (file.getFileName().endsWith (".qzv")) << file.getFileName();
+        EXPECT_EQ (file.loadFileAsString(), goodPreset);
+        const auto info = trash.getChildFile ("info/" + file.getFileName() + ".trashinfo");
+        ASSERT_TRUE (info.existsAsFile()) << file.getFileName();
+        const auto path = info.loadFileAsString().fromFirstOccurrenceOf ("\nPath=", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        origins.add (juce::URL::removeEscapeChars (path));
+    }
+    EXPECT_EQ (origins[0], preset.getFullPathName());
+    EXPECT_EQ (origins[1], preset.getFullPathName());
+}
+
+TEST_F (EditorEndToEnd, APresetThatCannotBeReadKeepsThePreviousOneAndSaysSo)
+{
+    const auto folder = presetFolderIn (home);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("good.qzv").replaceWithText (goodPreset));
+    ASSERT_TRUE (folder.getChildFile ("broken.qzv").replaceWithText ("<Nimbravox_SETTINGS Bass=\"0.9\" Tre"));
+    ASSERT_TRUE (folder.getChildFile ("empty.qzv").create());
+
+    std::vector<juce::String> order;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.qzv", juce::File::findFiles))
+        order.push_back (entry.getFile().getFileNameWithoutExtension());
+    ASSERT_EQ (order.size(), 3u);
+
+    auto& h = startHost();
+    const auto settingsBefore = parameters();
+    auto shown = juce::String ("01 - Default");
+
+    // Step through the whole list: a good preset becomes the current one, the two that cannot be
+    // read say so and leave the previous name and every setting as they were.
+    for (const auto& name : order)
+    {
+        SCOPED_TRACE (name);
+        h.click (nextArrow.x, nextArrow.y);
+        HostSession::settle (300);
+
+        if (name == "good")
+        {
+            EXPECT_FALSE (boxIsShown ("Problem loading preset", 0));
+            shown = "good";
+            EXPECT_FLOAT_EQ (h.parameter (bass), 0.25f);
+        }
+        else
+        {
+            answerBox ("Problem loading preset");
+        }
+
+        EXPECT_EQ (attribute (state(), "Preset"), shown);
+    }
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        if (i != bass)
+        {
+            EXPECT_EQ (h.parameter (i), settingsBefore[(size_t) i]) << "parameter " << i;
+        }
+    }
+}
+
+TEST_F (EditorEndToEnd, TheStateReplyIsTheSettingsTextWhateverTheChunkLengthBytesHold)
+{
+    auto& h = startHost();
+    const auto first = state();
+    ASSERT_NE (juce::parseXML (first), nullptr) << first;
+    const auto currentName = attribute (first, "Preset");
+
+    // A preset name of n letters makes the text n bytes longer than it is without one. Pick n so that a
+    // byte of the host's chunk header or of the envelope's length field is '<' (0x3C).
+    const auto baseLength = (int) first.getNumBytesAsUTF8() - currentName.length();
+    int n = 0;
+    for (const int wantedLowByte : { 0x3C - 9, 0x3C - 9 - 152, 0x3C })   // envelope size, bank size, text length
+    {
+        const int candidate = (((wantedLowByte - baseLength) % 256) + 256) % 256;
+        if (candidate >= 1 && candidate <= 200)
+        {
+            n = candidate;
+            break;
+        }
+    }
+    ASSERT_GT (n, 0);
+
+    const auto folder = presetFolderIn (home);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto name = juce::String::repeatedString ("q", n);
+    ASSERT_TRUE (folder.getChildFile (name + ".qzv").replaceWithText ("<Nimbravox_SETTINGS/>"));
+    EXPECT_TRUE (h.command ("reopen 1", 30000).startsWith ("reopened")) << "the editor lists the folder when it opens";
+    h.click (nextArrow.x, nextArrow.y);
+    HostSession::settle (300);
+
+    const auto text = state();
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr) << text;
+    EXPECT_EQ (xml->getTagName(), "Nimbravox_SETTINGS");
+    EXPECT_EQ (xml->getStringAttribute ("Preset"), name);
+    EXPECT_EQ (xml->getNumAttributes(), 21);
+    EXPECT_EQ ((int) text.getNumBytesAsUTF8(), baseLength + n);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -240,5 +241,24 @@ TEST (EmbeddedIcons, PadlocksAreGreyOnATransparentGround)
     }
     EXPECT_NE (load ("padlock_closed_png").getPixelAt (3, 4), load ("padlock_open_png").getPixelAt (3, 4))
         << "the open padlock's left leg is lifted out";
+}
+
+TEST (EmbeddedIcons, AboutLogoIsCentredOnThePanel)
+{
+    // The About window centres the 286-pixel picture on its 266-pixel panel: the logo's pixels must leave
+    // the same margin (within a pixel) on either side.
+    const auto logo = load ("about_logo_png");
+    int left = logo.getWidth(), right = -1;
+    for (int y = 0; y < logo.getHeight(); ++y)
+        for (int x = 0; x < logo.getWidth(); ++x)
+            if (logo.getPixelAt (x, y).getAlpha() != 0)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+            }
+
+    ASSERT_GE (right, left) << "the logo draws something";
+    EXPECT_LE (std::abs (left - (logo.getWidth() - 1 - right)), 1) << "margins " << left << " and " << logo.getWidth() - 1 - right;
+    EXPECT_GT (right - left, 150) << "the whole mark and name";
 }
 }

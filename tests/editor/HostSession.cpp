@@ -1,7 +1,6 @@
 #include "HostSession.h"
 
 #include "support/ChildProcessRun.h"
-#include "NimbravoxTestPaths.h"
 
 #include <algorithm>
 #include <csignal>
@@ -10,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-juce::File getTestHostExecutable() { return juce::File (NIMBRAVOX_TEST_HOST_PATH); }
-juce::File getPluginLibrary()      { return juce::File (NIMBRAVOX_VST2_PATH); }
+juce::File getTestHostExecutable() { return juce::File (NIMBRAVOX_TEST_HOST); }
+juce::File getPluginLibrary()      { return juce::File (NIMBRAVOX_VST2_PLUGIN); }
 
 HostSession::HostSession (const juce::StringArray& extraArguments, const juce::StringArray& environment)
 {

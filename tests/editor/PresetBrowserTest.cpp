@@ -53,10 +53,13 @@ namespace
                 [this] { return folderAvailable ? folder : juce::File(); },
                 ".qzv",
                 [this] (const juce::String& name) { currentName = name; ++nameStores; },
+                [this] { return currentName; },
                 [this] (const juce::String& path) {
-                    // Loading a missing file changes nothing: only real loads are of interest.
-                    if (juce::File (path).existsAsFile())
-                        loadedPaths.add (path);
+                    // As the processor's reader: a missing file or one that is no settings document is not read.
+                    if (! juce::File (path).existsAsFile() || juce::File (path).loadFileAsString() == "broken")
+                        return false;
+                    loadedPaths.add (path);
+                    return true;
                 },
                 [this] (juce::File file) {
                     savedFiles.add (file.getFullPathName());
@@ -188,6 +191,40 @@ TEST_F (PresetBrowserTest, StepsWrapAroundAndLoadThroughTheBox)
         else
             EXPECT_TRUE (loadedPaths.isEmpty());
     }
+}
+
+TEST_F (PresetBrowserTest, APresetThatCannotBeReadKeepsTheCurrentNameAndSaysSo)
+{
+    addPresets ({ "good" });
+    ASSERT_TRUE (preset ("bad").replaceWithText ("broken"));
+    auto& presets = makeBrowser();
+    presets.refreshList();
+
+    const auto order = items();
+    const auto badIndex = (int) (std::find (order.begin(), order.end(), "bad") - order.begin());
+    box.setSelectedItemIndex (1 - badIndex, juce::dontSendNotification);
+    currentName = "good";
+
+    presets.selectNext();   // two items: next is the other one
+    MessagePump::run (10);
+
+    ASSERT_EQ (dialogs.asked.size(), 1u);
+    EXPECT_EQ (dialogs.asked[0].box.title, "Problem loading preset");
+    EXPECT_EQ (currentName, "good");
+    EXPECT_EQ (nameStores, 0);
+    EXPECT_EQ (presetLoads, 0) << "the options menu shows what it showed";
+    EXPECT_EQ (box.getText(), "good");
+    EXPECT_EQ (box.getSelectedItemIndex(), 1 - badIndex);
+    EXPECT_TRUE (loadedPaths.isEmpty());
+
+    // A name shown that no file has, such as a restored one, reports the same, and the box shows the current one.
+    currentName = "restored";
+    box.setText ("good", juce::dontSendNotification);
+    ASSERT_TRUE (preset ("good").deleteFile());
+    presets.loadShownPreset();
+    EXPECT_EQ (dialogs.asked.size(), 2u);
+    EXPECT_EQ (box.getText(), "restored");
+    EXPECT_EQ (currentName, "restored");
 }
 
 TEST_F (PresetBrowserTest, StepsOnAnEmptyOrSingleItemList)
@@ -443,6 +480,65 @@ TEST (UserTrash, KeepsEquallyNamedFilesApartAndRecordsTheirOrigin)
     EXPECT_TRUE (info.startsWith ("[Trash Info]\nPath="));
     EXPECT_TRUE (info.contains ("Path=" + origin.getFullPathName().replace (" ", "%20") + "/Hall%201.qzv\n")) << info;
     EXPECT_TRUE (info.contains ("\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT"))) << info;
+
+    ::unsetenv ("XDG_DATA_HOME");
+    dataHome.deleteRecursively();
+    origin.deleteRecursively();
+}
+
+TEST (UserTrash, NamesTooLongForTheTrashAreShortenedAndKeepTheirOrigin)
+{
+    const auto dataHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("xdg-data", {});
+    const auto origin = dataHome.getSiblingFile (dataHome.getFileName() + " origin");
+    ASSERT_TRUE (origin.createDirectory());
+    ::setenv ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
+
+    // Names of 241 to 251 bytes and the extension; "\xc3\xa4" is two bytes, so a cut may fall inside one.
+    const auto umlaut = juce::String::fromUTF8 ("\xc3\xa4");
+    const juce::String stems[] = {
+        juce::String::repeatedString ("a", 241),
+        juce::String::repeatedString ("b", 242),
+        juce::String::repeatedString ("c", 251),
+        juce::String::repeatedString ("d", 240) + juce::String::repeatedString (umlaut, 5) + "d",
+    };
+
+    const auto trash = dataHome.getChildFile ("Trash");
+    std::set<juce::String> trashNames;
+
+    for (const auto& stem : stems)
+    {
+        const auto file = origin.getChildFile (stem + ".qzv");
+        SCOPED_TRACE (file.getFileName().getNumBytesAsUTF8());
+
+        for (int copy = 0; copy < 2; ++copy)
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            out << stem.substring (0, 3) << copy;
+            out.flush();
+            EXPECT_TRUE (moveToUserTrash (file));
+            EXPECT_FALSE (file.exists());
+        }
+    }
+
+    for (const auto& trashed : trash.getChildFile ("files").findChildFiles (juce::File::findFiles, false))
+    {
+        const auto name = trashed.getFileName();
+        trashNames.insert (name);
+        EXPECT_TRUE (name.endsWith (".qzv")) << name;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), (int) name.getNumBytesAsUTF8()));
+
+        const auto info = trash.getChildFile ("info/" + name + ".trashinfo");
+        ASSERT_TRUE (info.existsAsFile()) << name;
+        const auto path = juce::URL::removeEscapeChars (info.loadFileAsString().fromFirstOccurrenceOf ("\nPath=", false, false)
+                                                            .upToFirstOccurrenceOf ("\n", false, false));
+        const auto original = juce::File (path);
+        EXPECT_EQ (original.getParentDirectory(), origin) << path;
+        EXPECT_TRUE (original.getFileNameWithoutExtension().startsWith (name.substring (0, 3))) << path;
+        EXPECT_EQ (trashed.loadFileAsString().substring (0, 3), original.getFileName().substring (0, 3));
+    }
+
+    EXPECT_EQ (trashNames.size(), 8u) << "every deletion has its own place";
 
     ::unsetenv ("XDG_DATA_HOME");
     dataHome.deleteRecursively();

@@ -138,6 +138,50 @@ TEST (LockMenu, ChoicesFlipTheFlagOrAskTheEditorOnKnobAndButton)
     expectMenuChoices (button);
 }
 
+TEST (FilmStripSlider, AGestureOpensOnceAndClosesOnceAlsoWhenTheKnobGoesAway)
+{
+    struct GestureLog final : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { events += starting ? "b" : "e"; }
+        juce::String events;
+    };
+
+    // b: the editor's drag start, e: its drag end, x: the knob destroyed.
+    struct Case { const char* steps; const char* expected; };
+    const Case cases[] = {
+        { "be",   "be" },
+        { "bbee", "be" },
+        { "bx",   "be" },
+        { "bex",  "be" },
+        { "ex",   "" },
+        { "bebx", "bebe" },
+    };
+
+    for (const auto& c : cases)
+    {
+        PercentParameter parameter (0.5f);
+        GestureLog log;
+        parameter.addListener (&log);
+        auto knob = std::make_unique<FilmStripSlider>();
+        knob->attachParameter (&parameter);
+
+        for (const auto* step = c.steps; *step != 0; ++step)
+        {
+            if (*step == 'b')
+                knob->beginParameterGesture();
+            else if (*step == 'e')
+                knob->endParameterGesture();
+            else
+                knob.reset();
+        }
+
+        knob.reset();
+        EXPECT_EQ (log.events, c.expected) << c.steps;
+        parameter.removeListener (&log);
+    }
+}
+
 TEST (FilmStripSlider, ValueBubbleMeasuresItsTextAndSitsInItsParent)
 {
     juce::Component parent;
@@ -206,7 +250,8 @@ TEST (AboutWindow, LayoutBeforeAndAfterSizingToTheEditor)
     }
     EXPECT_EQ (window.nameLabel.getFont().getHeight(), 13.0f);
     EXPECT_TRUE (window.nameLabel.getFont().isBold());
-    EXPECT_EQ (window.creditsLabel.getFont().getHeight(), 15.0f);
+    EXPECT_LE (window.creditsLabel.getFont().getHeight(), 15.0f);
+    EXPECT_TRUE (window.creditsLabel.getFont().isBold());
     EXPECT_EQ (window.supportLabel.getFont().getHeight(), 14.0f);
     EXPECT_EQ (window.versionLabel.findColour (juce::Label::textColourId), juce::Colour (0xffb5bac0));
     EXPECT_EQ (window.versionLabel.getJustificationType(), juce::Justification::centred);
@@ -214,6 +259,51 @@ TEST (AboutWindow, LayoutBeforeAndAfterSizingToTheEditor)
     window.setSize (200, 300);
     EXPECT_EQ (window.panelX, -33);
     EXPECT_EQ (window.panelY, -10);
+}
+
+TEST (AboutWindow, CreditsFitTheirLabel)
+{
+    AboutWindow window;
+    window.setSize (800, 466);
+    const auto& label = window.creditsLabel;
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+
+    // What the label draws: the built credits, wrapped in its font, inside its text area.
+    EXPECT_EQ (label.getText(), creditsText);
+    EXPECT_LE (AboutWindow::wrappedTextHeight (label.getFont(), label.getText(), (float) area.getWidth()), (float) area.getHeight())
+        << "at " << label.getFont().getHeight() << " points";
+
+    // Short credits keep the full 15 points; longer ones get the largest size that fits, down to 9.
+    struct Case { juce::String programming, design; float expectedHeight; };
+    const Case cases[] = {
+        { "A. Coder", "B. Drawer (Studio C)", 15.0f },
+        { "the Brovantine development team", "the Brovantine design team (Brovantine Studio)", 0.0f },
+        { juce::String::repeatedString ("very long name ", 12), juce::String::repeatedString ("ever longer ", 12), 9.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = "\n- Credits -\nProgramming: " + c.programming + "\nDesign: " + c.design + "\n\n\n\n\n\n";
+        const auto font = AboutWindow::creditsFontFor (text, area);
+        SCOPED_TRACE (c.programming);
+        EXPECT_TRUE (font.isBold());
+
+        if (c.expectedHeight > 0.0f)
+        {
+            EXPECT_EQ (font.getHeight(), c.expectedHeight);
+        }
+
+        if (c.expectedHeight != 9.0f)
+        {
+            EXPECT_LE (AboutWindow::wrappedTextHeight (font, text, (float) area.getWidth()), (float) area.getHeight());
+        }
+
+        if (font.getHeight() > 9.0f && font.getHeight() < 15.0f)
+        {
+            EXPECT_GT (AboutWindow::wrappedTextHeight (font.withHeight (font.getHeight() + 0.5f), text, (float) area.getWidth()),
+                       (float) area.getHeight()) << "the largest size that fits";
+        }
+    }
 }
 
 TEST (OverlayWindows, PaintTheVeilAndTheRoundedPanel)

@@ -1,4 +1,5 @@
 #include "EditorSession.h"
+#include "StateRoundTrip.h"
 
 #include <atomic>
 #include <dlfcn.h>
@@ -226,24 +227,10 @@ namespace
         std::function<void (juce::String)> onLine;
     };
 
+    // The settings text inside the chunk's envelope, read by its length field: the text is one line.
     juce::String stateAsOneLine (juce::AudioPluginInstance& plugin)
     {
-        juce::MemoryBlock chunk;
-        plugin.getStateInformation (chunk);
-
-        // The state is the framework's binary envelope around the XML text: show the XML.
-        const auto text = juce::String::fromUTF8 ((const char*) chunk.getData(), (int) chunk.getSize());
-        const auto start = juce::String (text).indexOfChar ('<');
-        if (start >= 0)
-            return text.substring (start).replaceCharacters ("\r\n", "  ").upToLastOccurrenceOf (">", true, false);
-
-        // Otherwise look inside for the XML a raw copy would hide behind its header bytes.
-        for (size_t i = 0; i < chunk.getSize(); ++i)
-            if (static_cast<const char*> (chunk.getData())[i] == '<')
-                return juce::String::fromUTF8 ((const char*) chunk.getData() + i, (int) (chunk.getSize() - i))
-                           .replaceCharacters ("\r\n", "  ").upToLastOccurrenceOf (">", true, false);
-
-        return {};
+        return settingsTextIn (getPluginChunk (plugin)).replaceCharacters ("\r\n", "  ");
     }
 
     bool screenshot (const juce::Component& window, const juce::String& path)

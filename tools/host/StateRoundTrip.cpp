@@ -9,17 +9,6 @@ constexpr int stateHeaderSize = 8;               // magic, text length; a zero b
 constexpr int numLocks = 8;
 const juce::String roundTripPresetName = "Host round trip & <back>";
 
-juce::MemoryBlock chunkOf (juce::AudioPluginInstance& instance)
-{
-    void* data = nullptr;
-    const auto size = juce::VSTPluginFormat::dispatcher (&instance, Vst2::effGetChunk, 0, 0, &data, 0.0f);
-
-    if (data == nullptr || size <= 0)
-        return {};
-
-    return { data, (size_t) size };
-}
-
 void giveChunk (juce::AudioPluginInstance& instance, const juce::MemoryBlock& chunk)
 {
     juce::VSTPluginFormat::dispatcher (&instance, Vst2::effSetChunk, 0, (juce::pointer_sized_int) chunk.getSize(),
@@ -28,15 +17,8 @@ void giveChunk (juce::AudioPluginInstance& instance, const juce::MemoryBlock& ch
 
 std::unique_ptr<juce::XmlElement> settingsIn (const juce::MemoryBlock& chunk)
 {
-    if (chunk.getSize() <= (size_t) stateHeaderSize || juce::ByteOrder::littleEndianInt (chunk.getData()) != stateMagic)
-        return {};
-
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (chunk.getData(), 4));
-
-    if (length + stateHeaderSize + 1 != chunk.getSize())
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + stateHeaderSize, (int) length));
+    const auto text = settingsTextIn (chunk);
+    return text.isEmpty() ? nullptr : juce::parseXML (text);
 }
 
 juce::MemoryBlock chunkFor (const juce::XmlElement& settings)
@@ -66,6 +48,30 @@ float parameterValueWanted (int index)
 }
 } // namespace
 
+juce::MemoryBlock getPluginChunk (juce::AudioPluginInstance& instance)
+{
+    void* data = nullptr;
+    const auto size = juce::VSTPluginFormat::dispatcher (&instance, Vst2::effGetChunk, 0, 0, &data, 0.0f);
+
+    if (data == nullptr || size <= 0)
+        return {};
+
+    return { data, (size_t) size };
+}
+
+juce::String settingsTextIn (const juce::MemoryBlock& chunk)
+{
+    if (chunk.getSize() <= (size_t) stateHeaderSize || juce::ByteOrder::littleEndianInt (chunk.getData()) != stateMagic)
+        return {};
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (chunk.getData(), 4));
+
+    if (length + stateHeaderSize + 1 != chunk.getSize())
+        return {};
+
+    return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + stateHeaderSize, (int) length);
+}
+
 StateRoundTripResult runStateRoundTrip (juce::AudioPluginInstance& source, juce::AudioPluginInstance& target)
 {
     StateRoundTripResult result;
@@ -78,7 +84,7 @@ StateRoundTripResult runStateRoundTrip (juce::AudioPluginInstance& source, juce:
     };
 
     // Options and locks: only a chunk reaches them.
-    auto settings = settingsIn (chunkOf (source));
+    auto settings = settingsIn (getPluginChunk (source));
     check ("source chunk is a settings document", settings != nullptr);
 
     if (settings == nullptr)
@@ -101,7 +107,7 @@ StateRoundTripResult runStateRoundTrip (juce::AudioPluginInstance& source, juce:
     for (int i = 0; i < sourceParameters.size(); ++i)
         sourceParameters[i]->setValue (parameterValueWanted (i));
 
-    const auto sourceChunk = chunkOf (source);
+    const auto sourceChunk = getPluginChunk (source);
     line ("chunk bytes", juce::String ((int) sourceChunk.getSize()));
     const auto stored = settingsIn (sourceChunk);
     check ("chunk envelope and text", stored != nullptr);
@@ -134,7 +140,7 @@ StateRoundTripResult runStateRoundTrip (juce::AudioPluginInstance& source, juce:
         check ("parameter " + juce::String (i) + " round trip", fromSource == wanted && inChunk == wanted && fromTarget == wanted);
     }
 
-    check ("target chunk equals source chunk", chunkOf (target) == sourceChunk);
+    check ("target chunk equals source chunk", getPluginChunk (target) == sourceChunk);
     result.passed = allHeld;
     line ("result", allHeld ? "passed" : "FAILED");
     return result;

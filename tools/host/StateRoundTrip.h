@@ -16,4 +16,11 @@ struct StateRoundTripResult
     bool passed = false;
 };
 
+/** The plug-in's state chunk as a host stores it (effGetChunk); empty when it gives none. */
+juce::MemoryBlock getPluginChunk (juce::AudioPluginInstance& instance);
+
+/** The settings text inside a state chunk's envelope (magic "VC2!", the text length, the text, a zero
+    byte); empty when the chunk is not such an envelope. */
+juce::String settingsTextIn (const juce::MemoryBlock& chunk);
+
 StateRoundTripResult runStateRoundTrip (juce::AudioPluginInstance& source, juce::AudioPluginInstance& target);

@@ -1,4 +1,4 @@
-# Who the plug-in is: one definition for the VST2 adapter (20-vst2-plugin.cmake), the AAX description
+# Who the plug-in is: one definition for the VST2 adapter (Vst2Plugin.cmake), the AAX description
 # and the product's code (plugin/PluginIdentity.cpp).
 set(NIMBRAVOX_PRODUCT_NAME "Nimbravox")
 set(NIMBRAVOX_MAKER_NAME "Brovantine")

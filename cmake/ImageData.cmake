@@ -3,7 +3,9 @@
 file(GLOB NIMBRAVOX_IMAGE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/*.png)
 list(SORT NIMBRAVOX_IMAGE_FILES)
 if (NOT NIMBRAVOX_IMAGE_FILES)
-    message(FATAL_ERROR "resources/images holds no pictures: run nimbravox_image_generator into it")
+    # Only the picture generator can be built then.
+    message(WARNING "resources/images holds no pictures: build the target nimbravox_generate_images, then configure again")
+    return()
 endif()
 juce_add_binary_data(nimbravox_image_data
     HEADER_NAME NimbravoxImages.h
