@@ -75,7 +75,8 @@ public:
         whose `twin` has just processed the very same call, with its current block holding the
         same samples as this one's: the newest block's spectrum is taken from the twin instead of
         being transformed again (the same transform of the same samples, so the output is exactly
-        process()'s). */
+        process()'s). A chunk that process() would take as direct sums needs no spectrum, and
+        takes nothing from the twin. */
     void processSharingInput (const SingleConvolver& twin, const float* input, float* output, int numSamples) noexcept;
 
     int getInputFill() const noexcept { return inputFill; }

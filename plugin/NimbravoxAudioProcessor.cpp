@@ -8,14 +8,14 @@ namespace
 {
 constexpr int fallbackBlockSize = 128;
 
-// Measured beside each other with the hall (PeerPluginBench, BlockPatternBench): below 256 the
-// head's and first tail's products cost more than the direct sums save, above 1024 the direct sums
-// of short calls cost more than the products save; 16 partitions of the head size in each of the
-// head and the first tail balance them against the long tail's partitions, and give every worker
-// job at least 4096 samples of time.
+// Measured with the hall (PeerPluginBench, ChainBench): below 256 the head's and first tail's
+// products cost more than the direct sums of short calls save, above 1024 the direct sums cost more
+// than the products save. A tail of 8192 balances the first two stages against the long tail's
+// partitions at every head size in between (4096 and 16384 cost more), and gives each worker job
+// 8192 samples of time.
 constexpr int smallestHeadBlockSize = 256;
 constexpr int largestHeadBlockSize = 1024;
-constexpr int headPartitionsPerStage = 16;
+constexpr int tailBlockSizeForHeads = 8192;
 } // namespace
 
 // Stereo in and out, enabled from the start: JUCE's default leaves both buses disabled until an
@@ -145,7 +145,8 @@ NimbravoxAudioProcessor::PartitionSizes NimbravoxAudioProcessor::partitionSizesF
     while (head < n)
         head *= 2;
 
-    return { head, headPartitionsPerStage * head };
+    static_assert (tailBlockSizeForHeads >= 2 * largestHeadBlockSize, "a tail period holds whole head blocks");
+    return { head, tailBlockSizeForHeads };
 }
 
 void NimbravoxAudioProcessor::updateBlockSizes (int samplesPerBlock)

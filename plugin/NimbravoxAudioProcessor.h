@@ -142,7 +142,7 @@ public:
     struct PartitionSizes { int head, tail; };
 
     /** The convolvers' partition sizes for a host that announces samplesPerBlock: head = the
-        smallest power of two not below it, kept within 256 .. 1024; tail = 16 x head. */
+        smallest power of two not below it, kept within 256 .. 1024; tail = 8192. */
     static PartitionSizes partitionSizesFor (int samplesPerBlock) noexcept;
 
 private:

@@ -231,6 +231,9 @@ def main():
     lines += peer_section(peer) + [""]
     lines += block_pattern_section(patterns) + [""]
     lines += denormal_section(plugin) + [""]
+    profile = pathlib.Path(__file__).resolve().parent.parent / "bench" / "PROFILE.md"
+    if profile.exists():
+        lines += profile.read_text().rstrip("\n").split("\n") + [""]
     lines += raw_section(runs) + [""]
     pathlib.Path(output).write_text("\n".join(lines))
 

@@ -144,9 +144,9 @@ TEST_P (ProcessorBlockSizes, FollowTheHostsBlockSizeWithinBounds)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ProcessorBlockSizes, ::testing::Values (
-    BlockSizeCase { 1, 256, 4096 },       BlockSizeCase { 64, 256, 4096 },      BlockSizeCase { 256, 256, 4096 },
-    BlockSizeCase { 257, 512, 8192 },     BlockSizeCase { 512, 512, 8192 },     BlockSizeCase { 1000, 1024, 16384 },
-    BlockSizeCase { 4096, 1024, 16384 },  BlockSizeCase { 65536, 1024, 16384 }));
+    BlockSizeCase { 1, 256, 8192 },       BlockSizeCase { 64, 256, 8192 },      BlockSizeCase { 256, 256, 8192 },
+    BlockSizeCase { 257, 512, 8192 },     BlockSizeCase { 512, 512, 8192 },     BlockSizeCase { 1000, 1024, 8192 },
+    BlockSizeCase { 4096, 1024, 8192 },   BlockSizeCase { 65536, 1024, 8192 }));
 
 TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
 {
@@ -160,7 +160,7 @@ TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
         processor.prepareToPlay (sampleRate, samplesPerBlock);
         EXPECT_EQ (processor.currentSampleRate, storedRate) << sampleRate;
         EXPECT_EQ (processor.headBlockSize, head);
-        EXPECT_EQ (processor.tailBlockSize, 16 * head);
+        EXPECT_EQ (processor.tailBlockSize, 8192);
         EXPECT_EQ (processor.dryBuffer.getNumSamples(), samplesPerBlock);
         EXPECT_EQ (processor.inputGain.getRamp().stepsToTarget, 441) << "ramps keep their set-up";
         EXPECT_EQ (processor.meterFollower.attack, 0.0) << "followers keep their set-up";
@@ -178,7 +178,7 @@ TEST (ProcessorPreparation, NegativeBlockSizeFollowsTheBaseBlockSizeThen128Withi
         processor.setRateAndBufferSizeDetails (48000.0, baseBlockSize);
         processor.prepareToPlay (48000.0, -1);
         EXPECT_EQ (processor.headBlockSize, head) << "base block size " << baseBlockSize;
-        EXPECT_EQ (processor.tailBlockSize, 16 * head);
+        EXPECT_EQ (processor.tailBlockSize, 8192);
         EXPECT_EQ (processor.dryBuffer.getNumSamples(), 0) << "no work buffers for a block size nobody knows";
         EXPECT_EQ (processor.meterFollower.attack, 0.0) << "nothing is prepared";
     }
@@ -190,7 +190,7 @@ TEST (ProcessorPreparation, AbsurdBlockSizesDoNotOverflowThePartitionSizes)
     processor.setRateAndBufferSizeDetails (48000.0, std::numeric_limits<int>::max());
     processor.prepareToPlay (48000.0, -1);
     EXPECT_EQ (processor.headBlockSize, 1024);
-    EXPECT_EQ (processor.tailBlockSize, 16384);
+    EXPECT_EQ (processor.tailBlockSize, 8192);
 }
 
 TEST (ProcessorPreparation, SetsUpRampsFiltersFollowersAndDrift)
@@ -263,7 +263,7 @@ TEST (ProcessorPreparation, AnotherBlockSizeAtTheSameRateKeepsThePartitionsUntil
             {
                 EXPECT_TRUE (convolvers[slot]->ready);
                 EXPECT_EQ (convolvers[slot]->getHeadBlockSize(), head) << sampleRate << " Hz, announced " << samplesPerBlock;
-                EXPECT_EQ (convolvers[slot]->getTailBlockSize(), 16 * head);
+                EXPECT_EQ (convolvers[slot]->getTailBlockSize(), 8192);
             }
     }
 }
