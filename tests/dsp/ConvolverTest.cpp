@@ -468,9 +468,12 @@ TEST (Convolver, DestroyingItWhileIdleEndsTheWorker)
 // Two convolvers fed one stream, the second taking the first one's input transforms whenever the two
 // heads are in step, as the processor runs its two impulse slots: the output must be exactly that of
 // a convolver that transforms its input itself, also around a stretch in which only the first runs.
-TEST (DoubleConvolver, SharingTheTwinsInputTransformGivesExactlyItsOwnOutput)
+struct SharingCall { int length; bool bothRun; };
+
+/** The twin, a convolver that shares its input transforms whenever it may, and one that never does,
+    over six rounds of the calls: the sharing one's output must be exactly the plain one's. */
+void expectSharingGivesItsOwnOutput (int H, int T, const std::vector<SharingCall>& calls, int minimumShared)
 {
-    constexpr int H = 64, T = 256;
     const auto impulseA = decayingImpulse (3 * T + 100, 11);
     const auto impulseB = decayingImpulse (2 * T + 300, 12);
     DoubleConvolver twin, sharing, plain;
@@ -478,11 +481,12 @@ TEST (DoubleConvolver, SharingTheTwinsInputTransformGivesExactlyItsOwnOutput)
     sharing.setup (H, T, impulseB.data(), (int) impulseB.size());
     plain.setup (H, T, impulseB.data(), (int) impulseB.size());
 
-    struct Call { int length; bool bothRun; };
-    const Call calls[] = { { 64, true }, { 64, true }, { 30, true }, { 34, true }, { 100, true }, { 28, true },
-                           { 50, false }, { 14, false }, { 64, false }, { 64, true }, { 14, true }, { 64, true }, { 64, true },
-                           { 40, false }, { 24, false }, { 50, true }, { 64, true }, { 64, true }, { 1, true }, { 63, true } };
-    const auto input = seededNoise (6 * 960, 13);
+    int perRound = 0;
+
+    for (const auto& call : calls)
+        perRound += call.length;
+
+    const auto input = seededNoise (6 * perRound, 13);
     std::vector<float> twinOut (input.size()), sharingOut (input.size()), plainOut (input.size());
     bool inStep = false;
     int shared = 0, position = 0;
@@ -516,9 +520,23 @@ TEST (DoubleConvolver, SharingTheTwinsInputTransformGivesExactlyItsOwnOutput)
         }
     }
 
-    EXPECT_GT (shared, 20);
+    EXPECT_GT (shared, minimumShared) << "head " << H;
 
     for (size_t i = 0; i < sharingOut.size(); ++i)
-        ASSERT_EQ (sharingOut[i], plainOut[i]) << "sample " << i;
+        ASSERT_EQ (sharingOut[i], plainOut[i]) << "head " << H << ", sample " << i;
+}
+
+TEST (DoubleConvolver, SharingTheTwinsInputTransformGivesExactlyItsOwnOutput)
+{
+    expectSharingGivesItsOwnOutput (64, 256, { { 64, true }, { 64, true }, { 30, true }, { 34, true }, { 100, true }, { 28, true },
+                                               { 50, false }, { 14, false }, { 64, false }, { 64, true }, { 14, true }, { 64, true }, { 64, true },
+                                               { 40, false }, { 24, false }, { 50, true }, { 64, true }, { 64, true }, { 1, true }, { 63, true } },
+                                    20);
+
+    // A head of 1024: calls within a block as direct sums, and long ones through the transforms
+    // before the block is complete.
+    expectSharingGivesItsOwnOutput (1024, 2048, { { 5, true }, { 1000, true }, { 3, true }, { 16, true }, { 900, false },
+                                                  { 124, false }, { 7, true }, { 1017, true }, { 1024, true }, { 64, true } },
+                                    8);
 }
 } // namespace
