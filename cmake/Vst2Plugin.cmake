@@ -28,3 +28,10 @@ set_target_properties(nimbravox_plugin_VST PROPERTIES PREFIX "")  # Nimbravox.so
 
 set(NIMBRAVOX_VST2_INSTALL_DIR "$ENV{HOME}/.vst" CACHE PATH "Where cmake --install puts Nimbravox.so")
 install(TARGETS nimbravox_plugin_VST LIBRARY DESTINATION "${NIMBRAVOX_VST2_INSTALL_DIR}")
+
+# Our own entry points put a guard around the adapter's effect: the adapter's entry is renamed (and
+# its old-style "main" made weak) for its own source only.
+target_sources(nimbravox_plugin_VST PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/vst2/Vst2HostGuard.cpp)
+set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp
+    TARGET_DIRECTORY nimbravox_plugin_VST
+    PROPERTIES COMPILE_OPTIONS "-include;${CMAKE_CURRENT_SOURCE_DIR}/platform/vst2/JuceEntryRenamed.h")

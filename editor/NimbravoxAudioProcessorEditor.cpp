@@ -1,6 +1,7 @@
 #include "editor/NimbravoxAudioProcessorEditor.h"
 
 #include "editor/EditorLayout.h"
+#include "editor/RandomizerLockMenu.h"
 #include "plugin/NimbravoxAudioProcessor.h"
 #include "plugin/PluginIdentity.h"
 
@@ -22,6 +23,36 @@ namespace
     {
         return juce::ImageFileFormat::loadFrom (data, (size_t) size);
     }
+
+    using Editor = NimbravoxAudioProcessorEditor;
+
+    /** A control the randomizer sets: a knob with its film strip, or a switch with its "off" and
+        "on" pictures; its parameter and its place. */
+    struct LockableControl
+    {
+        FilmStripSlider Editor::* knob;
+        ImageButtonW Editor::* toggle;
+        juce::Image Editor::* picture;      // the knob's strip, or the switch's "off" picture
+        juce::Image Editor::* onPicture;    // the switch's "on" picture
+        FloatParameter* NimbravoxAudioProcessor::* parameter;
+        const juce::Rectangle<int>* bounds;
+    };
+
+    // In lock order: an entry's index is its index into the processor's lockFlags (and the order in
+    // which the randomizer draws); the six knobs come first, then the two switches.
+    const LockableControl lockableControls[] = {
+        { &Editor::bassKnob,         nullptr, &Editor::bassKnobStrip,         nullptr, &NimbravoxAudioProcessor::bassParam,         &EditorLayout::bassKnob },
+        { &Editor::trebleKnob,       nullptr, &Editor::trebleKnobStrip,       nullptr, &NimbravoxAudioProcessor::trebleParam,       &EditorLayout::trebleKnob },
+        { &Editor::mixKnob,          nullptr, &Editor::mixKnobStrip,          nullptr, &NimbravoxAudioProcessor::reverbMixParam,    &EditorLayout::mixKnob },
+        { &Editor::noiseKnob,        nullptr, &Editor::noiseKnobStrip,        nullptr, &NimbravoxAudioProcessor::noiseParam,        &EditorLayout::noiseKnob },
+        { &Editor::inputVolumeKnob,  nullptr, &Editor::inputVolumeKnobStrip,  nullptr, &NimbravoxAudioProcessor::inputVolumeParam,  &EditorLayout::inputVolumeKnob },
+        { &Editor::outputVolumeKnob, nullptr, &Editor::outputVolumeKnobStrip, nullptr, &NimbravoxAudioProcessor::outputVolumeParam, &EditorLayout::outputVolumeKnob },
+        { nullptr, &Editor::decaySwitch,    &Editor::decayShortImage,  &Editor::decayLongImage,  &NimbravoxAudioProcessor::decayParam,         &EditorLayout::decaySwitch },
+        { nullptr, &Editor::envelopeSwitch, &Editor::envelopeOffImage, &Editor::envelopeOnImage, &NimbravoxAudioProcessor::noiseEnvelopeParam, &EditorLayout::envelopeSwitch },
+    };
+
+    static_assert (std::size (lockableControls) == EditorLayout::numLockableControls);
+    static_assert (EditorLayout::numLockableControls == NimbravoxAudioProcessor::numLockFlags);
 
     // normal (also over) and down pictures at full opacity; the whole rectangle takes the mouse.
     void setButtonImages (juce::ImageButton& button, const juce::Image& normal, const juce::Image& down)
@@ -82,8 +113,9 @@ NimbravoxAudioProcessorEditor::~NimbravoxAudioProcessorEditor()
     presetNameWindow.removeActionListener (this);
 
     // A knob dragged while the host closes the window never sees its release.
-    for (auto* knob : { &bassKnob, &trebleKnob, &mixKnob, &noiseKnob, &inputVolumeKnob, &outputVolumeKnob })
-        knob->endParameterGesture();
+    for (const auto& control : lockableControls)
+        if (control.knob != nullptr)
+            (this->*control.knob).endParameterGesture();
 
     // Every open menu closes before the widgets and look-and-feels it uses are destroyed.
     juce::PopupMenu::dismissAllActiveMenus();
@@ -182,47 +214,39 @@ void NimbravoxAudioProcessorEditor::setupButtons()
 
 void NimbravoxAudioProcessorEditor::setupKnobs()
 {
-    const struct { FilmStripSlider& knob; const juce::Image& strip; juce::AudioProcessorParameter* parameter; juce::Rectangle<int> bounds; } knobs[] = {
-        { bassKnob,         bassKnobStrip,         processor->bassParam,         EditorLayout::bassKnob },
-        { trebleKnob,       trebleKnobStrip,       processor->trebleParam,       EditorLayout::trebleKnob },
-        { mixKnob,          mixKnobStrip,          processor->reverbMixParam,    EditorLayout::mixKnob },
-        { noiseKnob,        noiseKnobStrip,        processor->noiseParam,        EditorLayout::noiseKnob },
-        { inputVolumeKnob,  inputVolumeKnobStrip,  processor->inputVolumeParam,  EditorLayout::inputVolumeKnob },
-        { outputVolumeKnob, outputVolumeKnobStrip, processor->outputVolumeParam, EditorLayout::outputVolumeKnob },
-    };
-
-    int lockIndex = 0;
-
-    for (const auto& entry : knobs)
+    for (int lockIndex = 0; lockIndex < EditorLayout::numLockableControls; ++lockIndex)
     {
-        addAndMakeVisible (entry.knob);
-        entry.knob.setFilmStrip (entry.strip, EditorLayout::knobFrames);
-        entry.knob.attachParameter (entry.parameter);
-        entry.knob.setBounds (entry.bounds);
-        entry.knob.showValueBubble = true;
-        entry.knob.bubbleParent = this;
-        entry.knob.addListener (this);
-        entry.knob.addActionListener (this);
-        entry.knob.setRandomLocked (processor->lockFlags[lockIndex++]);
-    }
+        const auto& control = lockableControls[lockIndex];
+        auto* const parameter = processor->*control.parameter;
+        const bool locked = processor->lockFlags[lockIndex];
 
-    const struct { ImageButtonW& button; juce::Rectangle<int> bounds; const juce::Image& off; const juce::Image& on; juce::AudioProcessorParameter* parameter; } switches[] = {
-        { decaySwitch,    EditorLayout::decaySwitch,    decayShortImage,  decayLongImage,  processor->decayParam },
-        { envelopeSwitch, EditorLayout::envelopeSwitch, envelopeOffImage, envelopeOnImage, processor->noiseEnvelopeParam },
-    };
-
-    for (const auto& entry : switches)
-    {
-        addAndMakeVisible (entry.button);
-        entry.button.setBounds (entry.bounds);
-        setButtonImages (entry.button, entry.off, entry.on);
-        entry.button.addListener (this);
-        entry.button.addActionListener (this);
-        entry.button.setClickingTogglesState (true);
-        entry.button.setTriggeredOnMouseDown (true);
-        entry.button.menuEnabled = true;
-        entry.button.setRandomLocked (processor->lockFlags[lockIndex++]);
-        entry.button.setToggleState (entry.parameter->getValue() > 0.5f, juce::dontSendNotification);
+        if (control.knob != nullptr)
+        {
+            auto& knob = this->*control.knob;
+            addAndMakeVisible (knob);
+            knob.setFilmStrip (this->*control.picture, EditorLayout::knobFrames);
+            knob.attachParameter (parameter);
+            knob.setBounds (*control.bounds);
+            knob.showValueBubble = true;
+            knob.bubbleParent = this;
+            knob.addListener (this);
+            knob.addActionListener (this);
+            knob.setRandomLocked (locked);
+        }
+        else
+        {
+            auto& button = this->*control.toggle;
+            addAndMakeVisible (button);
+            button.setBounds (*control.bounds);
+            setButtonImages (button, this->*control.picture, this->*control.onPicture);
+            button.addListener (this);
+            button.addActionListener (this);
+            button.setClickingTogglesState (true);
+            button.setTriggeredOnMouseDown (true);
+            button.menuEnabled = true;
+            button.setRandomLocked (locked);
+            button.setToggleState (parameter->getValue() > 0.5f, juce::dontSendNotification);
+        }
     }
 
     const struct { FilmStripSlider& display; const juce::Image& strip; int frames; juce::Rectangle<int> bounds; double maximum; } displays[] = {
@@ -261,34 +285,25 @@ void NimbravoxAudioProcessorEditor::setupColours()
 }
 
 //==============================================================================
-std::array<FilmStripSlider*, 6> NimbravoxAudioProcessorEditor::lockableKnobs() noexcept
-{
-    return { &bassKnob, &trebleKnob, &mixKnob, &noiseKnob, &inputVolumeKnob, &outputVolumeKnob };
-}
-
 bool NimbravoxAudioProcessorEditor::isLocked (int lockIndex) noexcept
 {
-    if (lockIndex < 6)
-        return lockableKnobs()[(size_t) lockIndex]->randomLocked;
-
-    return (lockIndex == 6 ? decaySwitch : envelopeSwitch).randomLocked;
+    const auto& control = lockableControls[lockIndex];
+    return control.knob != nullptr ? (this->*control.knob).randomLocked : (this->*control.toggle).randomLocked;
 }
 
 void NimbravoxAudioProcessorEditor::setLocked (int lockIndex, bool locked)
 {
-    if (lockIndex < 6)
-        lockableKnobs()[(size_t) lockIndex]->setRandomLocked (locked);
+    const auto& control = lockableControls[lockIndex];
+
+    if (control.knob != nullptr)
+        (this->*control.knob).setRandomLocked (locked);
     else
-        (lockIndex == 6 ? decaySwitch : envelopeSwitch).setRandomLocked (locked);
+        (this->*control.toggle).setRandomLocked (locked);
 }
 
 juce::AudioProcessorParameter* NimbravoxAudioProcessorEditor::lockableParameter (int lockIndex) const noexcept
 {
-    juce::AudioProcessorParameter* const parameters[] = {
-        processor->bassParam, processor->trebleParam, processor->reverbMixParam, processor->noiseParam,
-        processor->inputVolumeParam, processor->outputVolumeParam, processor->decayParam, processor->noiseEnvelopeParam
-    };
-    return parameters[lockIndex];
+    return processor->*lockableControls[lockIndex].parameter;
 }
 
 void NimbravoxAudioProcessorEditor::syncLockFlags()
@@ -399,7 +414,7 @@ void NimbravoxAudioProcessorEditor::buildOptionsMenu()
 
 void NimbravoxAudioProcessorEditor::actionListenerCallback (const juce::String& message)
 {
-    if (message == "SavePresetButtonClicked")
+    if (message == SetPresetNameWindow::saveMessage)
     {
         presets.saveAs (presetNameWindow.getPresetName(),
                         [window = juce::Component::SafePointer<SetPresetNameWindow> (&presetNameWindow)]
@@ -408,10 +423,10 @@ void NimbravoxAudioProcessorEditor::actionListenerCallback (const juce::String& 
                                 window->setVisible (false);
                         });
     }
-    else if (message == "lockAll" || message == "unLockAll")
+    else if (message == RandomizerLockMenu::lockAllMessage || message == RandomizerLockMenu::unlockAllMessage)
     {
         for (int i = 0; i < EditorLayout::numLockableControls; ++i)
-            setLocked (i, message == "lockAll");
+            setLocked (i, message == RandomizerLockMenu::lockAllMessage);
 
         syncLockFlags();
     }
@@ -459,7 +474,7 @@ void NimbravoxAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
     // The chain reads clickActive first: everything it needs is stored before it.
     const int next = processor->clickIndex + 1;
-    processor->clickIndex = next > 5 ? 0 : next;
+    processor->clickIndex = next < NimbravoxAudioProcessor::numClickSamples ? next : 0;
     processor->clickPosition = 0.0;
     processor->clickSpeedOffset = (double) random.nextFloat() * 0.31;
     processor->clickActive = true;
@@ -467,15 +482,17 @@ void NimbravoxAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
 void NimbravoxAudioProcessorEditor::timerCallback()
 {
-    auto knobs = lockableKnobs();
-
-    for (int i = 0; i < 6; ++i)
-        knobs[(size_t) i]->setValue (lockableParameter (i)->getValue(), juce::dontSendNotification);
+    for (const auto& control : lockableControls)
+        if (control.knob != nullptr)
+            (this->*control.knob).setValue ((processor->*control.parameter)->getValue(), juce::dontSendNotification);
 
     const double e0 = processor->meterFollower.getEnvelope (0);
     const double e1 = processor->meterFollower.getEnvelope (1);
     const float average = (float) ((e0 + e1) * 0.5);
-    const float meter = (float) (average * 2.5);
+    // A value that is no number would make the widgets notify themselves for ever (NaN != NaN), and
+    // inf has no place on the needle either: the meter then shows its rest.
+    const auto meterValue = (float) (average * 2.5);
+    const float meter = std::isfinite (meterValue) ? meterValue : 0.0f;
     levelMeter.setValue (meter, juce::sendNotificationAsync);
 
     // 0.7657658f is 0.85 / 1.11: 0.89 lights the lamp at 0.15, 2.0 lights it fully.

@@ -12,8 +12,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
-
 class NimbravoxAudioProcessor;
 
 /** The plug-in's fixed 800 x 466 editor: film-strip knobs, switches, meter and image buttons over
@@ -92,9 +90,7 @@ private:
     void setupColours();
     void showMenu (juce::PopupMenu& menu, ImageButtonW& button);
 
-    // The eight lockable controls in the order of the processor's lockFlags: the six knobs, then
-    // the decay and envelope switches.
-    std::array<FilmStripSlider*, 6> lockableKnobs() noexcept;
+    // The eight lockable controls by lock index, the index into the processor's lockFlags.
     bool isLocked (int lockIndex) noexcept;
     void setLocked (int lockIndex, bool locked);
     juce::AudioProcessorParameter* lockableParameter (int lockIndex) const noexcept;

@@ -9,6 +9,10 @@ namespace RandomizerLockMenu
 {
     enum ItemId { lockRandom = 4, unlockRandom = 5, lockAll = 6, unlockAll = 7 };
 
+    // What a control sends its action listeners (the editor) for "Lock All" and "Unlock All".
+    inline constexpr const char* lockAllMessage = "lockAll";
+    inline constexpr const char* unlockAllMessage = "unLockAll";
+
     /** Decodes the embedded 12 x 12 padlocks; a picture that fails to decode is a null image (no icon). */
     juce::Image loadClosedPadlock();
     juce::Image loadOpenPadlock();
@@ -28,8 +32,8 @@ namespace RandomizerLockMenu
         {
             case lockRandom:   control.setRandomLocked (true);  break;
             case unlockRandom: control.setRandomLocked (false); break;
-            case lockAll:      control.sendActionMessage ("lockAll"); break;
-            case unlockAll:    control.sendActionMessage ("unLockAll"); break;
+            case lockAll:      control.sendActionMessage (lockAllMessage); break;
+            case unlockAll:    control.sendActionMessage (unlockAllMessage); break;
             default: break;
         }
     }

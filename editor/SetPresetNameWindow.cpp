@@ -84,7 +84,7 @@ void SetPresetNameWindow::onSave()
     presetName = nameField.getText();
 
     if (presetName.isNotEmpty())
-        sendActionMessage ("SavePresetButtonClicked");
+        sendActionMessage (saveMessage);
 }
 
 void SetPresetNameWindow::focusNameField()

@@ -14,6 +14,9 @@ public:
     SetPresetNameWindow();
     ~SetPresetNameWindow() override;
 
+    /** The message a confirmed name posts. */
+    static constexpr const char* saveMessage = "SavePresetButtonClicked";
+
     /** Puts the name into the field, with the change message (so the Save rule follows asynchronously). */
     void setPresetName (const juce::String& name);
 

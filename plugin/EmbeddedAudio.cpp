@@ -99,7 +99,9 @@ void NimbravoxAudioProcessor::loadImpulseResponses()
                                   outLength, frames, 0);
         }
 
-        resampled.applyGain (0, outLength, impulseGain);
+        // At another rate the impulse has rate / 44100 times as many taps: each is scaled down by as
+        // much, so that the reverb is as loud at every rate.
+        resampled.applyGain (0, outLength, ratio == 1.0 ? impulseGain : (float) ((double) impulseGain * ratio));
 
         convolversLeft[slot]->setup (headBlockSize, tailBlockSize, resampled.getReadPointer (0), outLength);
         convolversRight[slot]->setup (headBlockSize, tailBlockSize, resampled.getReadPointer (0), outLength);

@@ -163,6 +163,12 @@ float FloatParameter::getValue() const
 
 void FloatParameter::setValue (float newValue)
 {
+    // Hosts, chunks and files can bring anything: a value that is no number changes nothing, and
+    // the mappings below only ever see 0..1, so no ramp or filter state can run off to inf or NaN.
+    if (! std::isfinite (newValue))
+        return;
+
+    newValue = juce::jlimit (0.0f, 1.0f, newValue);
     value.store (newValue);
 
     switch (type)

@@ -34,6 +34,8 @@ public:
     FloatParameter (NimbravoxAudioProcessor& owner, int type, const juce::String& name, float defaultValue);
 
     float getValue() const override;
+
+    /** A non-finite value is ignored; any other is clamped to 0..1 before it is stored and mapped. */
     void setValue (float newValue) override;
     float getDefaultValue() const override;
     juce::String getName (int maximumStringLength) const override;

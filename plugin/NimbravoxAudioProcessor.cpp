@@ -16,6 +16,13 @@ constexpr int fallbackBlockSize = 128;
 constexpr int smallestHeadBlockSize = 256;
 constexpr int largestHeadBlockSize = 1024;
 constexpr int tailBlockSizeForHeads = 8192;
+
+// What hosts can mean by a sample rate; anything else (inf, NaN, 0, 1e9) is a host's mistake, which
+// must not size the resampled impulses.
+constexpr double lowestSampleRate = 8000.0, highestSampleRate = 768000.0;
+
+// The work buffers' length: longer host blocks go through the chain in pieces of this length.
+constexpr int largestWorkBufferLength = 1 << 15;
 } // namespace
 
 // Stereo in and out, enabled from the start: JUCE's default leaves both buses disabled until an
@@ -87,7 +94,7 @@ const juce::String NimbravoxAudioProcessor::getName() const
 void NimbravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // Negative block sizes come from hosts that do not know theirs yet: no work buffers then.
-    const int bufferLength = juce::jmax (0, samplesPerBlock);
+    const int bufferLength = juce::jlimit (0, largestWorkBufferLength, samplesPerBlock);
     stereoWorkBuffer.setSize (2, bufferLength, false, false, true);
     stereoWorkBuffer.clear();
     dryBuffer.setSize (2, bufferLength, false, false, true);
@@ -96,12 +103,17 @@ void NimbravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     for (auto& wet : wetBuffers)
         wet.setSize (2, bufferLength, false, false, true);
 
-    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    // Until a sane rate arrives the processor stays unprepared and passes its input through.
+    const bool saneRate = sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;
+
+    if (saneRate)
+        currentSampleRate = sampleRate;
 
     suspendProcessing (true);
-    updateBlockSizes (samplesPerBlock);
+    preparedForRate = saneRate;
+    updateBlockSizes (juce::jmin (samplesPerBlock, largestWorkBufferLength));
 
-    if (sampleRate > 0.0 && samplesPerBlock > 0)
+    if (saneRate && samplesPerBlock > 0)
     {
         const double rate = currentSampleRate;
 

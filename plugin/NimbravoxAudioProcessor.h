@@ -94,6 +94,7 @@ public:
     juce::String currentPresetName { defaultPresetName };  // under the callback lock only
     std::atomic<bool> lockFlags[numLockFlags] {};          // randomizer locks of the editor's controls
     double currentSampleRate = 44100.0;
+    std::atomic<bool> preparedForRate { false };           // the last preparation brought a sane rate
     int startupStage = 0;                                  // audio thread: start-up mute and fade-in
     juce::AudioBuffer<float> stereoWorkBuffer;             // two-channel copy of a mono input block
     std::atomic<bool> limiterEnabled { false };

@@ -1,16 +1,29 @@
 // Host state and preset files: one settings element, the host's copy wrapped in the binary envelope.
 #include "plugin/NimbravoxAudioProcessor.h"
 
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace
 {
     constexpr juce::uint32 binaryStateMagic = 0x21324356;   // "VC2!", the framework's XML envelope
     constexpr int binaryStateHeaderSize = 8;                // magic, then the text length
     constexpr int binaryStateOverhead = binaryStateHeaderSize + 1;  // and a zero byte after the text
+
+    // Far above any real document (ours stay under 1 KiB): anything longer is refused unread, so that
+    // neither a host's chunk nor a file can keep the caller's thread parsing for minutes.
+    constexpr int largestSettingsText = 1 << 20;
 
     enum class SettingsDocument
     {
@@ -54,10 +67,16 @@ namespace
 
     // Text that is not valid UTF-8 does not parse. The framework's decoder would look past the end of the
     // block for the rest of a cut-off sequence and build strings on which its parser runs past their end.
-    // The parser stops at a zero byte, so what follows one is never read, and not checked either.
+    // Zero bytes may only pad the end: the parser would stop at one inside the text and read the part
+    // before it as if it were all.
     juce::String utf8Text (const char* bytes, size_t numBytes)
     {
-        const auto length = (int) (std::find (bytes, bytes + numBytes, 0) - bytes);
+        const auto* const end = bytes + numBytes;
+        const auto* const zero = std::find (bytes, end, 0);
+        const auto length = (int) (zero - bytes);
+
+        if (std::find_if (zero, end, [] (char c) { return c != 0; }) != end)
+            return {};
 
         if (! juce::CharPointer_UTF8::isValidString (bytes, length))
             return {};
@@ -81,13 +100,105 @@ namespace
         return utf8Text (bytes, size);
     }
 
+    // Steps over whitespace, comments and processing instructions; false when one of them is cut off.
+    bool skipMarkupAroundTheElement (juce::String::CharPointerType& p)
+    {
+        for (;;)
+        {
+            p = p.findEndOfWhitespace();
+            const char* closing = nullptr;
+
+            if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<?"), 2) == 0)
+                closing = "?>";
+            else if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<!--"), 4) == 0)
+                closing = "-->";
+            else
+                return true;
+
+            const auto found = juce::CharacterFunctions::find (p + 2, juce::CharPointer_ASCII (closing));
+
+            if (found.isEmpty())
+                return false;
+
+            p = found + (int) std::strlen (closing);
+        }
+    }
+
+    // The framework's reader takes a text cut anywhere inside the element's start tag (or before its end
+    // tag) as the element with the attributes before the cut. Only a whole element is a document here:
+    // a start tag closed outside any quotes, and then "/>" or the element's own end tag, with nothing but
+    // whitespace, comments and processing instructions after it.
+    bool holdsOneWholeElement (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+
+        if (! skipMarkupAroundTheElement (p) || *p != '<')
+            return false;
+
+        const auto nameStart = ++p;
+
+        while (! p.isEmpty() && ! p.isWhitespace() && *p != '>' && *p != '/')
+            ++p;
+
+        const juce::String tagName (nameStart, p);
+
+        if (tagName.isEmpty())
+            return false;
+
+        juce::juce_wchar quote = 0, previous = 0;
+
+        for (;; ++p)
+        {
+            const auto c = *p;
+
+            if (c == 0)
+                return false;
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                break;
+            }
+
+            previous = c;
+        }
+
+        ++p;
+
+        if (previous == '/')
+            return skipMarkupAroundTheElement (p) && p.isEmpty();
+
+        // Content may follow (the reader skips it): the text must then end with the end tag.
+        auto rest = juce::String (p).trimEnd();
+
+        for (;;)
+        {
+            if (rest.endsWith ("-->") && rest.lastIndexOf ("<!--") >= 0)
+                rest = rest.substring (0, rest.lastIndexOf ("<!--")).trimEnd();
+            else if (rest.endsWith ("?>") && rest.lastIndexOf ("<?") >= 0)
+                rest = rest.substring (0, rest.lastIndexOf ("<?")).trimEnd();
+            else
+                break;
+        }
+
+        return rest.endsWithChar ('>') && rest.dropLastCharacters (1).trimEnd().endsWith ("</" + tagName);
+    }
+
     // Only the outer element is parsed: the settings are all attributes, and the parser spends one
     // stack frame per nesting level on content, which a hostile document could nest until the stack ends.
     // A document that declares a document type is not read: settings documents have none, and the
     // framework's expansion of the entities declared in one can loop forever on a malformed declaration.
     std::unique_ptr<juce::XmlElement> parseSettingsElement (const juce::String& text)
     {
-        if (text.contains ("<!DOCTYPE"))
+        if (text.contains ("<!DOCTYPE") || ! holdsOneWholeElement (text))
             return {};
 
         // The parser steps over the character that ends a hexadecimal character reference, and so over
@@ -116,7 +227,7 @@ namespace
     // AudioProcessor::getXmlFromBinary reads them.
     std::unique_ptr<juce::XmlElement> settingsFromBinary (const void* data, int sizeInBytes)
     {
-        if (data == nullptr || sizeInBytes <= binaryStateHeaderSize
+        if (data == nullptr || sizeInBytes <= binaryStateHeaderSize || sizeInBytes > largestSettingsText + binaryStateOverhead
              || juce::ByteOrder::littleEndianInt (data) != binaryStateMagic)
             return {};
 
@@ -125,18 +236,85 @@ namespace
         if (textLength <= 0)
             return {};
 
-        const auto numBytes = (size_t) juce::jmin (sizeInBytes - binaryStateHeaderSize, textLength);
-        return parseSettingsElement (utf8Text (static_cast<const char*> (data) + binaryStateHeaderSize, numBytes));
+        const auto* const text = static_cast<const char*> (data) + binaryStateHeaderSize;
+        const auto available = sizeInBytes - binaryStateHeaderSize;
+        const auto numBytes = juce::jmin (available, textLength);
+
+        // A length field shorter than its text would cut the text: the byte after it must end the text.
+        if (numBytes < available && text[numBytes] != 0)
+            return {};
+
+        return parseSettingsElement (utf8Text (text, (size_t) numBytes));
+    }
+
+    // A preset is a regular file of at most the largest settings text (links are followed). Anything
+    // else is refused at once: a FIFO would block the open or the read for ever, a device such as
+    // /dev/zero would be read until memory ends.
+    std::optional<juce::MemoryBlock> presetFileBytes (const juce::File& file)
+    {
+       #if JUCE_WINDOWS
+        juce::MemoryBlock bytes;
+
+        if (! file.existsAsFile() || file.getSize() > largestSettingsText || ! file.loadFileAsData (bytes)
+             || bytes.getSize() > (size_t) largestSettingsText)
+            return std::nullopt;
+
+        return bytes;
+       #else
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+        if (fd < 0)
+            return std::nullopt;
+
+        std::optional<juce::MemoryBlock> result;
+        struct stat info {};
+
+        if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= largestSettingsText)
+        {
+            // One byte more than its size is asked for, so that a file that grew meanwhile is noticed.
+            juce::MemoryBlock bytes ((size_t) info.st_size + 1);
+            size_t total = 0;
+            bool failed = false;
+
+            while (total < bytes.getSize())
+            {
+                const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + total, bytes.getSize() - total);
+
+                if (n == 0)
+                    break;
+
+                if (n < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+
+                    failed = true;
+                    break;
+                }
+
+                total += (size_t) n;
+            }
+
+            if (! failed && total <= (size_t) largestSettingsText)
+            {
+                bytes.setSize (total);
+                result = std::move (bytes);
+            }
+        }
+
+        ::close (fd);
+        return result;
+       #endif
     }
 
     std::unique_ptr<juce::XmlElement> settingsFromFile (const juce::File& file)
     {
-        juce::MemoryBlock bytes;
+        const auto bytes = presetFileBytes (file);
 
-        if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+        if (! bytes)
             return {};
 
-        return parseSettingsElement (fileText (bytes));
+        return parseSettingsElement (fileText (*bytes));
     }
 
     std::unique_ptr<juce::XmlElement> createSettingsElement (NimbravoxAudioProcessor& processor, SettingsDocument document)
@@ -162,26 +340,31 @@ namespace
     }
 
     // The framework's decimal parser gathers the exponent in an int without a check, which ten significant
-    // exponent digits overflow. The number is then far beyond a float or far below one either way.
-    bool exponentOverflowsTheParser (const juce::String& numberText)
+    // exponent digits overflow. The number is then far beyond a float or far below one either way: the
+    // value it stands for is returned, the largest double of its sign or zero.
+    std::optional<double> valueOfOverlongExponent (const juce::String& numberText)
     {
         auto text = numberText.getCharPointer().findEndOfWhitespace();
+        const bool negative = *text == '-';
 
         if (*text == '-' || *text == '+')
             ++text;
 
         const auto mantissaStart = text;
+        bool mantissaIsZero = true;
 
-        while (text.isDigit())
-            ++text;
+        for (; text.isDigit(); ++text)
+            mantissaIsZero = mantissaIsZero && *text == '0';
 
         if (*text == '.')
-            for (++text; text.isDigit(); ++text) {}
+            for (++text; text.isDigit(); ++text)
+                mantissaIsZero = mantissaIsZero && *text == '0';
 
         if (text == mantissaStart || (*text != 'e' && *text != 'E'))
-            return false;
+            return std::nullopt;
 
         ++text;
+        const bool negativeExponent = *text == '-';
 
         if (*text == '-' || *text == '+')
             ++text;
@@ -194,24 +377,27 @@ namespace
         for (; text.isDigit(); ++text)
             ++numDigits;
 
-        return numDigits >= 10;
+        if (numDigits < 10)
+            return std::nullopt;
+
+        if (mantissaIsZero || negativeExponent)
+            return 0.0;
+
+        return negative ? std::numeric_limits<double>::lowest() : std::numeric_limits<double>::max();
     }
 
-    // Text that is no number reads as 0; so do "nan", "inf" and magnitudes beyond a float, which the
-    // parser accepts but which would leave every ramp and filter state of the chain at nan or inf.
-    float parameterValueFrom (const juce::XmlElement& settings, const juce::String& attributeName)
+    // Text that is no number reads as 0. "nan" and "inf" are no values at all: the parameter keeps its own.
+    // Any other number is taken into 0..1, where every parameter lives, before it reaches the parameter.
+    std::optional<float> parameterValueFrom (const juce::XmlElement& settings, const juce::String& attributeName)
     {
         const auto text = settings.getStringAttribute (attributeName);
+        const auto overlong = valueOfOverlongExponent (text);
+        const auto value = overlong ? *overlong : text.getDoubleValue();  // never the parser on an overlong one
 
-        if (exponentOverflowsTheParser (text))
-            return 0.0f;
+        if (! std::isfinite (value))
+            return std::nullopt;
 
-        const auto value = text.getDoubleValue();
-
-        if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
-            return 0.0f;
-
-        return (float) value;
+        return (float) juce::jlimit (0.0, 1.0, value);
     }
 
     // Caller holds the callback lock. A parameter is read only from its own position, never searched
@@ -228,8 +414,13 @@ namespace
             if (settings.getAttributeName (i) != attributeName)
                 continue;
 
+            const auto value = parameterValueFrom (settings, attributeName);
+
+            if (! value)
+                continue;
+
             parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameterValueFrom (settings, attributeName));
+            parameter->setValueNotifyingHost (*value);
             parameter->endChangeGesture();
         }
     }

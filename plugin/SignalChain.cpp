@@ -150,6 +150,10 @@ void NimbravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 {
     const juce::ScopedNoDenormals noDenormals;
 
+    // Not prepared for a sane rate: the block stays as it came.
+    if (! preparedForRate.load (std::memory_order_relaxed))
+        return;
+
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
     const int numSamples = buffer.getNumSamples();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -145,3 +147,48 @@ INSTANTIATE_TEST_SUITE_P (ProcessorTimes, LevelFollowerCoefficient, ::testing::V
     CoefficientCase { 800.0, 44100.0, 0.999869476 },
     CoefficientCase { 2000.0, 44100.0, 0.999947789 },
     CoefficientCase { 66.0, 44100.9, 0.998419045 }));
+
+// The meter and the noise envelope are compared sample for sample across builds: each update is
+// pinned as (e - x) c + x in double, the form that lands exactly on a constant input.
+TEST (LevelFollower, EachUpdateIsTheGapScaledByTheCoefficientPlusTheInput)
+{
+    const float* noise[2];
+    std::vector<float> channels[2];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        std::mt19937 generator ((unsigned) c + 5);
+        std::uniform_real_distribution<float> level (-1.0f, 1.0f);
+        channels[c].resize (8192);
+
+        for (auto& sample : channels[c])
+            sample = level (generator) * level (generator);
+
+        noise[c] = channels[c].data();
+    }
+
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        LevelFollower follower;
+        follower.attack = LevelFollower::coefficientFor (66.0, rate);
+        follower.release = LevelFollower::coefficientFor (1550.0, rate);
+        double expected[2] = { 0.0, 0.0 };
+
+        for (int start = 0; start < 8192; start += 512)
+        {
+            const float* block[2] = { noise[0] + start, noise[1] + start };
+            follower.process (512, block);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int i = 0; i < 512; i += 2)
+                {
+                    const double x = std::abs ((double) block[c][i]);
+                    expected[c] = (expected[c] - x) * (x > expected[c] ? follower.attack : follower.release) + x;
+                }
+
+                ASSERT_EQ (follower.getEnvelope (c), expected[c]) << "channel " << c << " after sample " << start + 511;
+            }
+        }
+    }
+}

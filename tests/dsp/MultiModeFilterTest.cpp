@@ -244,3 +244,72 @@ TEST (MultiModeFilter, TypesOutsideTheEightModesOutputZeroButStillRunTheStates)
         EXPECT_EQ (unknown.s2[0], lowPass.s2[0]) << "type " << type;
     }
 }
+
+//==============================================================================
+// The chain's output is compared sample for sample across builds, so the filter's arithmetic is
+// pinned here step by step: the angle in float from a double product, the tangent in double
+// rounded once to float, and the trapezoidal steps in float in this order.
+namespace
+{
+    struct ReferenceFilter
+    {
+        float g = 0.0f, twoR = 0.0f, k = 0.0f;
+        float s1 = 0.0f, s2 = 0.0f;
+
+        ReferenceFilter (float sampleRateHz, float cutoffHz, float q, float gain)
+        {
+            const float T = 1.0f / sampleRateHz;
+            const float w = (float) ((double) (cutoffHz * 2.0f) * pi) * T * 0.5f;
+            g = (float) std::tan ((double) w) * (2.0f / T) * T * 0.5f;
+            twoR = (1.0f / (q * 2.0f)) * 2.0f;
+            k = gain;
+        }
+
+        float tick (float x)
+        {
+            const float hp = ((x - (g + twoR) * s1) - s2) / ((g * twoR + 1.0f) + g * g);
+            const float bp = g * hp + s1;
+            const float lp = g * bp + s2;
+            s1 = g * hp + bp;
+            s2 = g * bp + lp;
+            return x + k * (twoR * bp);
+        }
+    };
+}
+
+TEST (MultiModeFilter, PrewarpsWithTheTangentInDoublePrecisionAtEveryCutoff)
+{
+    // About one cutoff in three hundred gives another float when the tangent is taken in float.
+    for (const float rate : { 44100.0f, 48000.0f, 96000.0f })
+    {
+        int cases = 0;
+
+        for (float cutoffHz = 20.0f; cutoffHz < 20000.0f; cutoffHz *= 1.001f, ++cases)
+        {
+            const auto filter = settledFilter (Type::bandShelf, cutoffHz, 0.9f, 0.5f);
+            ASSERT_EQ (filter.g, ReferenceFilter (sampleRate, cutoffHz, 0.9f, 0.5f).g) << cutoffHz << " Hz";
+
+            auto atRate = filter;
+            atRate.setSampleRate (rate);
+            ASSERT_EQ (atRate.g, ReferenceFilter (rate, cutoffHz, 0.9f, 0.5f).g) << cutoffHz << " Hz at " << rate << " Hz";
+        }
+
+        EXPECT_GT (cases, 6000);
+    }
+}
+
+TEST (MultiModeFilter, BandShelfOutputIsTheTrapezoidalStepsInFloatSampleForSample)
+{
+    struct Case { float cutoffHz, q, gain; };
+    const auto input = seededNoise (4096, 19);
+
+    for (const auto& [cutoffHz, q, gain] : { Case { 120.0f, 0.9f, -0.25f }, Case { 3500.0f, 0.6f, 2.0f },
+                                             Case { 17.3f, 0.6f, 1.4f }, Case { 12000.0f, 0.9f, -0.9f } })
+    {
+        auto filter = settledFilter (Type::bandShelf, cutoffHz, q, gain);
+        ReferenceFilter reference (sampleRate, cutoffHz, q, gain);
+
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_EQ (filter.tick (input[i], 1), reference.tick (input[i])) << cutoffHz << " Hz, sample " << i;
+    }
+}

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <complex>
+#include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -49,8 +51,98 @@ struct Spectrum
     std::vector<float> re, im;
 };
 
-// Single-precision rounding of the bins grows with their size, which grows like sqrt (N) for noise.
-double toleranceFor (unsigned n) { return 2.0e-6 * std::sqrt ((double) n) * std::log2 (2.0 * n); }
+// The bins are worked out in double and rounded once to float: the error is half a float step of
+// the bin, and noise's bins grow like sqrt (N). The double work's own error (log2 N roundings of
+// 2^-53) stays a million times smaller at any size used. Measured: 6e-8 sqrt (N) at most.
+double toleranceFor (unsigned n) { return 2.0e-7 * std::sqrt ((double) n); }
+
+// Back in time, the spectrum's float rounding spreads over the samples as noise of a float step
+// at most; its largest sample grows slowly with the count. Measured: 6.3e-8 at most.
+double roundTripToleranceFor (unsigned n) { return 4.0e-8 * std::sqrt (std::log2 (2.0 * n)); }
+
+/** The exact DFT of the samples by radix 2 in long double, twiddles from a long double pi: its
+    rounding stays far below a double's, so it stands for the exact bins 0 .. N/2 at any size. */
+std::vector<std::complex<long double>> exactTransform (std::vector<std::complex<long double>> x, bool isInverse)
+{
+    const auto n = x.size();
+
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        auto bit = n >> 1;
+
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+
+        j |= bit;
+
+        if (i < j)
+            std::swap (x[i], x[j]);
+    }
+
+    const long double pi = 3.141592653589793238462643383279502884L;
+
+    for (size_t length = 2; length <= n; length *= 2)
+    {
+        const long double step = (isInverse ? 2.0L : -2.0L) * pi / (long double) length;
+
+        for (size_t k = 0; k < length / 2; ++k)
+        {
+            const std::complex<long double> w (std::cos (step * (long double) k), std::sin (step * (long double) k));
+
+            for (size_t start = 0; start < n; start += length)
+            {
+                const auto a = x[start + k], b = w * x[start + k + length / 2];
+                x[start + k] = a + b;
+                x[start + k + length / 2] = a - b;
+            }
+        }
+    }
+
+    return x;
+}
+
+std::vector<std::complex<long double>> exactForward (const std::vector<float>& samples)
+{
+    auto bins = exactTransform ({ samples.begin(), samples.end() }, false);
+    bins.resize (samples.size() / 2 + 1);
+    return bins;
+}
+
+/** The exact inverse of a half spectrum, the imaginary parts of DC and Nyquist taken as 0. */
+std::vector<long double> exactInverse (const std::vector<float>& re, const std::vector<float>& im)
+{
+    const auto n = 2 * (re.size() - 1);
+    std::vector<std::complex<long double>> full (n);
+
+    for (size_t k = 0; k <= n / 2; ++k)
+    {
+        const bool isReal = k == 0 || k == n / 2;
+        full[k] = { re[k], isReal ? 0.0L : (long double) im[k] };
+
+        if (! isReal)
+            full[n - k] = std::conj (full[k]);
+    }
+
+    const auto transformed = exactTransform (full, true);
+    std::vector<long double> samples (n);
+
+    for (size_t j = 0; j < n; ++j)
+        samples[j] = transformed[j].real() / (long double) n;
+
+    return samples;
+}
+
+/** The error a float result of exact may have when it was worked out in double precision and
+    rounded once: half a float step at the value, plus a few double roundings per stage over the
+    log2 N stages on values up to `scale`. Float arithmetic anywhere on the way (tables, sums) costs
+    whole float steps on most values. */
+double roundedOnceBound (long double exact, double scale, unsigned n)
+{
+    const auto magnitude = std::abs ((float) exact);
+    const auto step = magnitude > 0.0f ? std::nextafter (magnitude, INFINITY) - magnitude
+                                       : std::numeric_limits<float>::denorm_min();
+    return 0.5 * (double) step + 8.0 * std::numeric_limits<double>::epsilon() * std::log2 (2.0 * n) * scale;
+}
 
 class RealFftSizes : public ::testing::TestWithParam<unsigned> {};
 
@@ -90,11 +182,12 @@ TEST_P (RealFftSizes, InverseReturnsTheInputWithoutReadingDcAndNyquistImaginaryP
     fft.inverse (output.data(), spectrum.re.data(), spectrum.im.data());
 
     for (unsigned j = 0; j < n; ++j)
-        ASSERT_NEAR (output[j], input[j], 2.0e-6 * std::log2 (2.0 * n)) << "sample " << j;
+        ASSERT_NEAR (output[j], input[j], roundTripToleranceFor (n)) << "sample " << j;
 }
 
 TEST_P (RealFftSizes, ImpulsesTransformToUnitPhasors)
 {
+    constexpr double unitTolerance = 6.0e-8;   // a float step just below 1: the phasors rounded once, with room
     const unsigned n = GetParam();
     RealFft fft;
     fft.prepare (n);
@@ -109,8 +202,8 @@ TEST_P (RealFftSizes, ImpulsesTransformToUnitPhasors)
         for (unsigned k = 0; k <= n / 2; ++k)
         {
             const double angle = 2.0 * M_PI * position * k / n;
-            ASSERT_NEAR (spectrum.re[k], std::cos (angle), 1.0e-6) << "impulse at " << position << ", bin " << k;
-            ASSERT_NEAR (spectrum.im[k], position == 0 || k == n / 2 ? 0.0 : -std::sin (angle), 1.0e-6)
+            ASSERT_NEAR (spectrum.re[k], std::cos (angle), unitTolerance) << "impulse at " << position << ", bin " << k;
+            ASSERT_NEAR (spectrum.im[k], position == 0 || k == n / 2 ? 0.0 : -std::sin (angle), unitTolerance)
                 << "impulse at " << position << ", bin " << k;
         }
     }
@@ -147,6 +240,72 @@ TEST (RealFft, ReadsAndWritesSamplesAtAnyFloatOffset)
 
     EXPECT_EQ (back[0], 0.0f) << "nothing before the samples is written";
 }
+
+//==============================================================================
+// The sizes the convolvers use, up to the transforms of the partitions for host blocks past 4096.
+class RealFftRounding : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P (RealFftRounding, ForwardBinsAreTheExactTransformRoundedOnce)
+{
+    const unsigned n = GetParam();
+    RealFft fft;
+    fft.prepare (n);
+    const auto input = seededNoise ((int) n, 11 * n);
+    Spectrum spectrum (n);
+    fft.forward (input.data(), spectrum.re.data(), spectrum.im.data());
+
+    const auto exact = exactForward (input);
+    const double scale = std::sqrt ((double) n);   // the size of a noise spectrum's bins
+    int worstBin = 0;
+    double worst = 0.0;
+
+    for (unsigned k = 0; k <= n / 2; ++k)
+    {
+        const auto re = exact[k].real(), im = exact[k].imag();
+        const double errors[] = { (double) std::abs (spectrum.re[k] - re) / roundedOnceBound (re, scale, n),
+                                  (double) std::abs (spectrum.im[k] - im) / roundedOnceBound (im, scale, n) };
+
+        for (const double error : errors)
+            if (error > worst)
+                std::tie (worst, worstBin) = std::tuple (error, (int) k);
+    }
+
+    EXPECT_LE (worst, 1.0) << "bin " << worstBin << " is " << worst << " times as far off as one rounding allows";
+}
+
+TEST_P (RealFftRounding, InverseSamplesAreTheExactInverseRoundedOnce)
+{
+    const unsigned n = GetParam();
+    RealFft fft;
+    fft.prepare (n);
+    Spectrum spectrum (n);
+    const auto re = seededNoise ((int) n / 2 + 1, 13 * n), im = seededNoise ((int) n / 2 + 1, 17 * n);
+    std::copy (re.begin(), re.end(), spectrum.re.begin());
+    std::copy (im.begin(), im.end(), spectrum.im.begin());
+
+    std::vector<float> output (n);
+    fft.inverse (output.data(), spectrum.re.data(), spectrum.im.data());
+
+    const auto exact = exactInverse (spectrum.re, spectrum.im);
+    const double scale = 2.0 / std::sqrt ((double) n);   // the size of the samples of a noise spectrum
+    int worstSample = 0;
+    double worst = 0.0;
+
+    for (unsigned j = 0; j < n; ++j)
+    {
+        const double error = (double) std::abs (output[j] - exact[j]) / roundedOnceBound (exact[j], scale, n);
+
+        if (error > worst)
+            std::tie (worst, worstSample) = std::tuple (error, (int) j);
+    }
+
+    EXPECT_LE (worst, 1.0) << "sample " << worstSample << " is " << worst << " times as far off as one rounding allows";
+}
+
+INSTANTIATE_TEST_SUITE_P (PowersOfTwo, RealFftRounding,
+                          ::testing::Values (2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u, 2048u, 4096u,
+                                             8192u, 16384u, 32768u, 65536u, 131072u, 262144u),
+                          [] (const ::testing::TestParamInfo<unsigned>& size) { return "N" + std::to_string (size.param); });
 
 TEST (RealFft, TwoPointTransformIsSumAndDifference)
 {

@@ -91,10 +91,11 @@ namespace
             home.deleteRecursively();
         }
 
-        HostSession& startHost()
+        HostSession& startHost (const juce::StringArray& environment = {})
         {
-            host = std::make_unique<HostSession> (juce::StringArray { "--at", "60", "40" },
-                                                  juce::StringArray { "HOME=" + home.getFullPathName() });
+            auto assignments = environment;
+            assignments.add ("HOME=" + home.getFullPathName());
+            host = std::make_unique<HostSession> (juce::StringArray { "--at", "60", "40" }, assignments);
             EXPECT_TRUE (host->isReady());
             return *host;
         }
@@ -311,15 +312,22 @@ TEST_F (EditorEndToEnd, PresetsSaveStepAndDeleteThroughTheEditor)
 
 TEST_F (EditorEndToEnd, ReopeningFiftyTimesWhileAudioRunsLeaksNothingAndNeverStallsAudio)
 {
-    auto& h = startHost();
+    // Under the address sanitizer freed memory waits in a quarantine of 256 MB before it is reused,
+    // which would look like growth: this host reuses it at once.
+    const auto sanitizerOptions = juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {});
+    auto& h = startHost ({ "ASAN_OPTIONS=" + sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + "quarantine_size_mb=0" });
     h.command ("input stereo");
-    h.command ("reopen 2", 60000);
 
-    const auto words = h.ask ("reopen 50", 120000);
+    // The first openings fill caches (fonts, images, the allocator's pools): only the growth after
+    // them counts. It stays within some 100 kB over the last forty; a leak of 200 kB an opening
+    // (an editor's pictures take about 1.5 MB) would add 8 MB.
+    const auto first = h.ask ("reopen 10", 60000);
+    ASSERT_EQ (first.size(), 4) << first.joinIntoString (" ");
+    const auto words = h.ask ("reopen 40", 120000);
     ASSERT_EQ (words.size(), 4) << words.joinIntoString (" ");
-    EXPECT_EQ (words[0], "50");
-    EXPECT_LT (words[1].getFloatValue(), 50.0f) << "worst audio block in ms";
-    EXPECT_LT (words[3].getLargeIntValue() - words[2].getLargeIntValue(), 100 * 1024) << "resident kB before/after";
+    EXPECT_EQ (words[0], "40");
+    EXPECT_LT (juce::jmax (first[1].getFloatValue(), words[1].getFloatValue()), 50.0f) << "worst audio block in ms";
+    EXPECT_LT (words[3].getLargeIntValue() - words[2].getLargeIntValue(), 8 * 1024) << "resident kB from the 10th to the 50th opening";
 
     const auto stats = h.ask ("stats");
     EXPECT_GT (stats[0].getIntValue(), 50) << "audio kept running";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -51,44 +52,77 @@ namespace
     }
 }
 
-TEST_F (EditorFixture, ChildrenHaveTheirFinalBoundsAndStackingOrder)
+TEST_F (EditorFixture, EveryControlShowsItsWholePictureUnscaledAndTakesTheClicksWhereItIsDrawn)
 {
     auto& ed = openEditor();
-    EXPECT_EQ (ed.getWidth(), 800);
-    EXPECT_EQ (ed.getHeight(), 466);
+    ed.setVisible (true);   // as the host's window shows it; hit tests look at visible components only
+    EXPECT_EQ (ed.getLocalBounds(), juce::Rectangle<int> (800, 466));
 
-    struct Row { juce::Component* child; juce::Rectangle<int> bounds; };
-    const Row rows[] = {
-        { &ed.background,         { 0, -4, 800, 470 } },
-        { &ed.presetBox,          { 310, 55, 173, 25 } },
-        { &ed.logoButton,         { 35, 36, 225, 54 } },
-        { &ed.prevPresetButton,   { 291, 55, 16, 20 } },
-        { &ed.nextPresetButton,   { 486, 55, 16, 20 } },
-        { &ed.savePresetButton,   { 513, 63, 23, 14 } },
-        { &ed.deletePresetButton, { 552, 63, 23, 14 } },
-        { &ed.randomButton,       { 600, 63, 23, 14 } },
-        { &ed.optionsButton,      { 649, 63, 23, 14 } },
-        { &ed.bypassButton,       { 717, 51, 36, 34 } },
-        { &ed.bassKnob,           { 266, 148, 120, 113 } },
-        { &ed.trebleKnob,         { 399, 148, 114, 113 } },
-        { &ed.mixKnob,            { 526, 148, 111, 113 } },
-        { &ed.noiseKnob,          { 269, 288, 113, 112 } },
-        { &ed.inputVolumeKnob,    { 91, 288, 111, 112 } },
-        { &ed.outputVolumeKnob,   { 600, 288, 117, 112 } },
-        { &ed.decaySwitch,        { 642, 144, 115, 111 } },
-        { &ed.envelopeSwitch,     { 385, 302, 160, 109 } },
-        { &ed.peakLight,          { 43, 150, 42, 44 } },
-        { &ed.levelMeter,         { 92, 144, 154, 98 } },
-        { &ed.aboutWindow,        { 0, 0, 800, 466 } },
-        { &ed.presetNameWindow,   { 0, 0, 800, 466 } },
+    // Where each control appears: the places the screenshots show and the Xvfb tests press. A
+    // picture shows whole and unscaled when the control is one frame of it in size.
+    struct Place { juce::Component* control; juce::Rectangle<int> drawn; const juce::Image* picture; int frames; };
+    const Place places[] = {
+        { &ed.presetBox,          { 310, 55, 173, 25 },   nullptr,                  0 },
+        { &ed.logoButton,         { 35, 36, 225, 54 },    nullptr,                  0 },
+        { &ed.prevPresetButton,   { 291, 55, 16, 20 },    &ed.prevPresetUpImage,    1 },
+        { &ed.nextPresetButton,   { 486, 55, 16, 20 },    &ed.nextPresetUpImage,    1 },
+        { &ed.savePresetButton,   { 513, 63, 23, 14 },    &ed.padUpImage,           1 },
+        { &ed.deletePresetButton, { 552, 63, 23, 14 },    &ed.padUpImage,           1 },
+        { &ed.randomButton,       { 600, 63, 23, 14 },    &ed.padUpImage,           1 },
+        { &ed.optionsButton,      { 649, 63, 23, 14 },    &ed.padUpImage,           1 },
+        { &ed.bypassButton,       { 717, 51, 36, 34 },    &ed.bypassOffImage,       1 },
+        { &ed.bassKnob,           { 266, 148, 120, 113 }, &ed.bassKnobStrip,        65 },
+        { &ed.trebleKnob,         { 399, 148, 114, 113 }, &ed.trebleKnobStrip,      65 },
+        { &ed.mixKnob,            { 526, 148, 111, 113 }, &ed.mixKnobStrip,         65 },
+        { &ed.noiseKnob,          { 269, 288, 113, 112 }, &ed.noiseKnobStrip,       65 },
+        { &ed.inputVolumeKnob,    { 91, 288, 111, 112 },  &ed.inputVolumeKnobStrip, 65 },
+        { &ed.outputVolumeKnob,   { 600, 288, 117, 112 }, &ed.outputVolumeKnobStrip, 65 },
+        { &ed.decaySwitch,        { 642, 144, 115, 111 }, &ed.decayShortImage,      1 },
+        { &ed.envelopeSwitch,     { 385, 302, 160, 109 }, &ed.envelopeOffImage,     1 },
+        { &ed.peakLight,          { 43, 150, 42, 44 },    &ed.peakLightStrip,       66 },
+        { &ed.levelMeter,         { 92, 144, 154, 98 },   &ed.levelMeterStrip,      65 },
     };
 
-    ASSERT_EQ (ed.getNumChildComponents(), (int) std::size (rows));
-    for (int i = 0; i < (int) std::size (rows); ++i)
+    const auto hits = [&ed] (juce::Point<int> point, juce::Component& target)
     {
-        EXPECT_EQ (ed.getChildComponent (i), rows[i].child) << "child " << i;
-        EXPECT_EQ (rows[i].child->getBounds(), rows[i].bounds) << "child " << i;
-        EXPECT_EQ (rows[i].child->isVisible(), i < 20) << "child " << i;
+        auto* hit = ed.getComponentAt (point);
+        return hit == &target || target.isParentOf (hit);
+    };
+
+    for (const auto& [control, drawn, picture, frames] : places)
+    {
+        SCOPED_TRACE (control->getName() + " " + drawn.toString());
+        EXPECT_EQ (control->getBounds(), drawn);
+        EXPECT_TRUE (control->isVisible());
+        EXPECT_TRUE (hits (drawn.getCentre(), *control)) << "nothing lies over it";
+
+        if (picture != nullptr)
+        {
+            ASSERT_TRUE (picture->isValid());
+            EXPECT_EQ (juce::Rectangle<int> (picture->getWidth(), picture->getHeight() / frames), drawn.withZeroOrigin());
+        }
+    }
+
+    // The background shows from its fifth row down to the editor's bottom edge and lets the clicks
+    // through to the editor, whose border plays the click sounds.
+    EXPECT_EQ (ed.background.getBounds(), juce::Rectangle<int> (0, -4, 800, 470));
+    EXPECT_EQ (ed.backgroundImage.getBounds(), juce::Rectangle<int> (800, 470));
+    EXPECT_EQ (ed.getComponentAt (20, 440), &ed);
+    EXPECT_EQ (ed.getIndexOfChildComponent (&ed.background), 0) << "drawn beneath every control";
+
+    // The two overlays cover the whole editor, hidden until shown, and then over every control.
+    ASSERT_EQ (ed.getNumChildComponents(), (int) std::size (places) + 3);
+
+    for (auto* overlay : std::initializer_list<juce::Component*> { &ed.aboutWindow, &ed.presetNameWindow })
+    {
+        EXPECT_EQ (overlay->getBounds(), ed.getLocalBounds());
+        EXPECT_FALSE (overlay->isVisible());
+        overlay->setVisible (true);
+
+        for (const auto& place : places)
+            EXPECT_TRUE (hits (place.drawn.getCentre(), *overlay)) << place.control->getName();
+
+        overlay->setVisible (false);
     }
 
     bool clicks = true, childClicks = true;
@@ -232,6 +266,28 @@ TEST_F (EditorFixture, BorderPressesTriggerTheNextClickSample)
         played.push_back (fresh.clickIndex);
     }
     EXPECT_EQ (played, (std::vector<int> { 1, 2, 3, 4, 5, 0, 1 }));
+}
+
+TEST_F (EditorFixture, MeterAndPeakLightRestOnEnvelopesThatAreNoNumbers)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<double, double> envelopes[] = { { nan, nan }, { nan, 0.5 }, { inf, 0.1 }, { -inf, 0.0 }, { inf, -inf } };
+
+    auto& ed = openEditor();
+    for (const auto& [e0, e1] : envelopes)
+    {
+        processor.meterFollower.setEnvelope (0, e0);
+        processor.meterFollower.setEnvelope (1, e1);
+        ed.timerCallback();
+        MessagePump::run (20);  // the widgets' own notifications go out and end
+        EXPECT_EQ (ed.levelMeter.getValue(), 0.0) << e0 << " " << e1;
+        EXPECT_EQ (ed.peakLight.getValue(), 0.0) << e0 << " " << e1;
+    }
+
+    processor.meterFollower.setEnvelope (0, 0.6);
+    processor.meterFollower.setEnvelope (1, 0.6);
+    ed.timerCallback();
+    EXPECT_NEAR (ed.levelMeter.getValue(), 1.41, 1.0e-9) << "a number moves the needle again";
 }
 
 TEST_F (EditorFixture, TimerTickShowsMeterPeakSwitchesAndCopiesLocks)

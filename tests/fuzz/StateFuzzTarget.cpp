@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0 || size > (1u << 20))
+    if (size == 0 || size > (1u << 21))
         return 0;
 
     auto& processor = sharedProcessor();

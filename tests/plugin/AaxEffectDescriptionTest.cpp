@@ -45,8 +45,7 @@ TEST_F (AaxDescriptionOverProbe, NoDescriptorGivesTheNullObjectErrorAndNoEffect)
 {
     collection.offersDescriptors = false;
 
-    EXPECT_EQ (describe(), AAX_ERROR_NULL_OBJECT);
-    EXPECT_EQ (AAX_ERROR_NULL_OBJECT, -20004);
+    EXPECT_EQ (describe(), AAX_ERROR_NULL_OBJECT);   // the number a host sees: AaxNimbravoxTest, through the exported entry point
     EXPECT_EQ (collection.events, std::vector<std::string> { "NewDescriptor" });
     EXPECT_TRUE (collection.addedEffects.empty());
     EXPECT_TRUE (collection.packageNames.empty());

@@ -77,11 +77,56 @@ TEST (EmbeddedAudioLoading, ResampledImpulseFollowsTheOriginalInTime)
     for (int i = 0; i < 5000; ++i)
     {
         // The interpolator runs two input samples behind (its algorithmic latency).
-        const auto expected = i >= 1 ? 0.98f * read[2 * i - 2] : 0.0f;
+        // And each tap is scaled by 44100 / 22050, for as many taps as at 44.1 kHz.
+        const auto expected = i >= 1 ? 2.0f * 0.98f * read[2 * i - 2] : 0.0f;
         error += std::pow (resampled[i] - expected, 2.0);
         energy += std::pow (expected, 2.0);
     }
     EXPECT_LT (error, 1.0e-3 * energy);
+}
+
+/** RMS of the reverb alone (100 % wet, short impulse, flat tone) over the second second of a 1 kHz tone
+    with noise below 15 kHz (a sum of sines: the same signal at every rate). */
+double wetLevelAt (double sampleRate)
+{
+    Settings s;
+    s.mix = 1.0f;
+    s.decay = 0.0f;
+    s.bass = s.treble = flatTone;
+    auto p = makeProcessor (s, sampleRate, 512);
+
+    const int length = (int) (2.0 * sampleRate);
+    juce::AudioBuffer<float> signal (2, length);
+    juce::Random random (7);
+    std::vector<std::pair<double, double>> partials { { 1000.0, 0.0 } };
+    for (int k = 0; k < 60; ++k)
+        partials.emplace_back (50.0 + 14900.0 * random.nextDouble(), 2.0 * M_PI * random.nextDouble());
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / sampleRate;
+        double x = 0.3 * std::sin (2.0 * M_PI * 1000.0 * t);
+        for (size_t k = 1; k < partials.size(); ++k)
+            x += 0.01 * std::sin (2.0 * M_PI * partials[k].first * t + partials[k].second);
+        signal.setSample (0, i, (float) x);
+        signal.setSample (1, i, (float) x);
+    }
+
+    processInBlocks (*p, signal, 512);
+    double sum = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = length / 2; i < length; ++i)
+            sum += (double) signal.getSample (c, i) * signal.getSample (c, i);
+    return std::sqrt (sum / length);
+}
+
+TEST (EmbeddedAudioLoading, TheReverbIsAsLoudAtEveryRate)
+{
+    const double reference = wetLevelAt (44100.0);
+    ASSERT_GT (reference, 0.01);
+
+    for (double rate : { 48000.0, 88200.0, 96000.0 })
+        EXPECT_NEAR (20.0 * std::log10 (wetLevelAt (rate) / reference), 0.0, 0.2) << rate << " Hz";
 }
 
 /** Output of an impulse through the long reverb, with a preparation between blocks 2 and 3. */

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace
 {
@@ -110,24 +112,27 @@ TEST (ParameterOfUnknownType, DoesNothingAndShowsNA)
 //==============================================================================
 struct MappingCase { int type; float value; float target; };
 
+/** What a parameter of this type drives in the processor, as a number. */
+float mappedTargetOf (NimbravoxAudioProcessor& processor, int type)
+{
+    switch (type)
+    {
+        case Type::bass:         return processor.bassLevel.getTarget();
+        case Type::treble:       return processor.trebleLevel.getTarget();
+        case Type::reverbMix:    return processor.mixLevel.getTarget();
+        case Type::decay:        return (float) processor.selectedImpulse.load();
+        case Type::noise:        return processor.noiseLevel.getTarget();
+        case Type::inputVolume:  return processor.inputGain.getTarget();
+        case Type::outputVolume: return processor.outputGain.getTarget();
+        case Type::bypass:       return processor.bypassed.load() ? 1.0f : 0.0f;
+        default:                 return std::nanf ("");
+    }
+}
+
 class ParameterMapping : public ParameterTest, public ::testing::WithParamInterface<MappingCase>
 {
 protected:
-    float mappedTarget (int type)
-    {
-        switch (type)
-        {
-            case Type::bass:         return processor.bassLevel.getTarget();
-            case Type::treble:       return processor.trebleLevel.getTarget();
-            case Type::reverbMix:    return processor.mixLevel.getTarget();
-            case Type::decay:        return (float) processor.selectedImpulse.load();
-            case Type::noise:        return processor.noiseLevel.getTarget();
-            case Type::inputVolume:  return processor.inputGain.getTarget();
-            case Type::outputVolume: return processor.outputGain.getTarget();
-            case Type::bypass:       return processor.bypassed.load() ? 1.0f : 0.0f;
-            default:                 return std::nanf ("");
-        }
-    }
+    float mappedTarget (int type) { return mappedTargetOf (processor, type); }
 };
 
 TEST_P (ParameterMapping, SetsTheProcessorsTarget)
@@ -153,6 +158,39 @@ INSTANTIATE_TEST_SUITE_P (Switches, ParameterMapping, ::testing::Values (
     MappingCase { Type::decay, 0.0f, 0.0f },    MappingCase { Type::decay, 0.4999f, 0.0f },
     MappingCase { Type::decay, 0.5f, 1.0f },    MappingCase { Type::bypass, 0.4999f, 0.0f },
     MappingCase { Type::bypass, 0.5f, 1.0f },   MappingCase { Type::bypass, 1.0f, 1.0f }));
+
+// Whatever a host or a file sends: no number keeps the value, any other lands in 0..1 first.
+struct HostileValueCase { float value; std::optional<float> stored; };
+
+class HostileParameterValue : public ParameterTest, public ::testing::WithParamInterface<HostileValueCase> {};
+
+TEST_P (HostileParameterValue, IsIgnoredOrClampedBeforeTheMapping)
+{
+    const auto [value, stored] = GetParam();
+
+    for (int type : { (int) Type::bass, (int) Type::treble, (int) Type::reverbMix, (int) Type::noise,
+                      (int) Type::inputVolume, (int) Type::outputVolume, (int) Type::decay, (int) Type::bypass })
+    {
+        parameter (type).setValue (0.3f);
+        parameter (type).setValue (value);
+        const float expected = stored.value_or (0.3f);
+        EXPECT_EQ (parameter (type).getValue(), expected) << "type " << type << " value " << value;
+
+        // The mapping is that of the value stored: setting that value again changes no target.
+        const auto target = mappedTargetOf (processor, type);
+        EXPECT_TRUE (std::isfinite (target)) << "type " << type << " value " << value;
+        parameter (type).setValue (expected);
+        EXPECT_EQ (mappedTargetOf (processor, type), target) << "type " << type << " value " << value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, HostileParameterValue, ::testing::Values (
+    HostileValueCase { std::nanf (""), std::nullopt },
+    HostileValueCase { std::numeric_limits<float>::infinity(), std::nullopt },
+    HostileValueCase { -std::numeric_limits<float>::infinity(), std::nullopt },
+    HostileValueCase { 1e38f, 1.0f }, HostileValueCase { -1e38f, 0.0f },
+    HostileValueCase { 1.5f, 1.0f }, HostileValueCase { -0.25f, 0.0f },
+    HostileValueCase { 0.7f, 0.7f }, HostileValueCase { 1.0f, 1.0f }, HostileValueCase { 0.0f, 0.0f }));
 
 TEST_F (ParameterTest, DefaultsAreMappedFromTheStart)
 {

@@ -1,16 +1,23 @@
 // Host state and preset files: the exact documents written, and what each reader takes from a document.
 #include "plugin/NimbravoxAudioProcessor.h"
 #include "plugin/ProductNames.h"
+#include "support/StateEnvelope.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -101,16 +108,6 @@ namespace
         juce::MemoryBlock block;
         p.getStateInformation (block);
         return block;
-    }
-
-    juce::MemoryBlock envelopeAround (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return out.getMemoryBlock();
     }
 
     void setState (NimbravoxAudioProcessor& p, const juce::MemoryBlock& block)
@@ -233,7 +230,9 @@ namespace
     const Settings defaults { { 0.5f, 0.5f, 0.5f, 1.0f, 0.1f, 0.0f, 0.5f, 0.5f, 0.0f }, false, false, 1.0, {}, "01 - Default" };
 }
 
-TEST_F (ProcessorStateTest, NewProcessorWritesTheDocumentedStateText)
+// Hosts keep the chunk in their sessions and hand it back to later versions: a new processor's
+// chunk must stay byte for byte the one sessions already hold, and bring the defaults back.
+TEST_F (ProcessorStateTest, NewProcessorSavesTheChunkThatSessionsHoldForTheDefaults)
 {
     EXPECT_EQ (settingsOf (processor), defaults);
 
@@ -253,6 +252,13 @@ TEST_F (ProcessorStateTest, NewProcessorWritesTheDocumentedStateText)
                                   " HQ=\"1\" lock0=\"0\" lock1=\"0\" lock2=\"0\" lock3=\"0\" lock4=\"0\" lock5=\"0\""
                                   " lock6=\"0\" lock7=\"0\"/>";
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes + 8, (int) block.getSize() - 9), expected);
+
+    // A session saved with the defaults restores them over other settings, and saves the same chunk again.
+    NimbravoxAudioProcessor changed;
+    apply (changed, unusualSettings());
+    setState (changed, envelopeAround (expected));
+    EXPECT_EQ (settingsOf (changed), defaults);
+    EXPECT_EQ (stateOf (changed), block);
 }
 
 TEST_F (ProcessorStateTest, HostStateRoundTripRestoresEverySetting)
@@ -392,22 +398,30 @@ INSTANTIATE_TEST_SUITE_P (Texts, HqAttribute, ::testing::Values (
     BoolCase { "1", true }, BoolCase { "0", false }, BoolCase { "  true", true }, BoolCase { "T", true },
     BoolCase { "Y", true }, BoolCase { "false", false }, BoolCase { "on", false }, BoolCase { "2", false }));
 
-struct ValueCase { const char* text; float expected; };
+// expected: the value every parameter takes; none: each keeps its own.
+struct ValueCase { const char* text; std::optional<float> expected; };
 class ParameterValueText : public ProcessorStateTest, public ::testing::WithParamInterface<ValueCase> {};
 
-TEST_P (ParameterValueText, IsPassedOnAsRead)
+TEST_P (ParameterValueText, IsTakenIntoTheParametersRange)
 {
+    apply (processor, unusualSettings());
+    const auto before = settingsOf (processor);
     setState (processor, envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes (GetParam().text))));
 
-    for (auto* parameter : processor.getParameters())
-        EXPECT_EQ (parameter->getValue(), GetParam().expected) << GetParam().text;
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_EQ (processor.getParameters()[i]->getValue(), GetParam().expected.value_or (before.values[(size_t) i]))
+            << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts, ParameterValueText, ::testing::Values (
-    ValueCase { "0.75", 0.75f }, ValueCase { " 0.75", 0.75f }, ValueCase { "1.5", 1.5f }, ValueCase { "-0.25", -0.25f },
+    ValueCase { "0.75", 0.75f }, ValueCase { " 0.75", 0.75f }, ValueCase { "1.5", 1.0f }, ValueCase { "-0.25", 0.0f },
     ValueCase { "3e-2", 0.03f }, ValueCase { "0.3abc", 0.3f }, ValueCase { "abc", 0.0f }, ValueCase { "", 0.0f },
-    ValueCase { "nan", 0.0f }, ValueCase { "-inf", 0.0f }, ValueCase { "1e300", 0.0f }, ValueCase { "25e-1", 2.5f },
-    ValueCase { "1e3000000149011611938", 0.0f }, ValueCase { "1e-3000000149011611938", 0.0f }, ValueCase { "5e-000000001", 0.5f }));
+    ValueCase { "nan", std::nullopt }, ValueCase { "-inf", std::nullopt }, ValueCase { "inf", std::nullopt },
+    ValueCase { "1e300", 1.0f }, ValueCase { "-1e300", 0.0f }, ValueCase { "25e-1", 1.0f },
+    ValueCase { "6e37", 1.0f }, ValueCase { "1e20", 1.0f }, ValueCase { "-1e38", 0.0f },
+    ValueCase { "1e3000000149011611938", 1.0f }, ValueCase { "-1e3000000149011611938", 0.0f },
+    ValueCase { "0e3000000149011611938", 0.0f }, ValueCase { "1e-3000000149011611938", 0.0f },
+    ValueCase { "5e-000000001", 0.5f }));
 
 // Each builds a block that must change nothing.
 struct BadBlockCase { const char* what; std::function<juce::MemoryBlock()> make; };
@@ -458,11 +472,60 @@ INSTANTIATE_TEST_SUITE_P (Blocks, BadHostBlock, ::testing::Values (
         std::replace (bytes, bytes + b.getSize(), '#', '\xff');
         return b; } },
     BadBlockCase { "another root", [] { return envelopeAround (elementText ("Settings", parameterAttributes ("0.2"))); } },
+    BadBlockCase { "cut after an attribute", [] {
+        return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2)); } },
+    BadBlockCase { "cut after the start tag", [] {
+        return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2) + ">"); } },
+    BadBlockCase { "cut inside the end tag", [] {
+        return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2)
+                               + "></Nimbravox_SETT"); } },
+    BadBlockCase { "cut inside a comment after the element", [] {
+        return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")) + "<!-- x"); } },
+    BadBlockCase { "a zero byte inside", [] {
+        auto b = goodBlock();
+        static_cast<char*> (b.getData())[40] = 0;
+        return b; } },
+    BadBlockCase { "a length field shorter than its text", [] {
+        const auto cut = elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2);
+        return withLength (goodBlock(), (juce::uint32) cut.getNumBytesAsUTF8()); } },
+    BadBlockCase { "over 1 MiB", [] {
+        auto attributes = parameterAttributes ("0.2");
+        attributes.emplace_back ("Preset", juce::String::repeatedString ("x", 1 << 20));
+        return envelopeAround (elementText ("Nimbravox_SETTINGS", attributes)); } },
     BadBlockCase { "cut inside a value, on a UTF-8 lead byte as the block's last byte", [] {
         // An exactly sized block: a decoder that looks for the rest of the sequence reads past it.
         auto b = envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2");
         static_cast<juce::uint8*> (b.getData())[b.getSize() - 1] = 0xf0;
         return withLength (b, (juce::uint32) b.getSize() - 8); } }));
+
+TEST_F (ProcessorStateTest, WholeElementsLoadWithAnyMarkupAroundThem)
+{
+    const auto element = elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2"));
+    const auto open = element.dropLastCharacters (2);
+    const juce::String texts[] = {
+        element, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n" + element + "\n",
+        "<!-- a \"quoted\" note -->" + element + " <!-- after --> <?pi x?>\r\n",
+        open + "></Nimbravox_SETTINGS>", open + ">\n  <Inner a=\"1\"/>\n</Nimbravox_SETTINGS >",
+        open.replace ("Bass=\"0.2\"", "Bass='0.2'") + " Preset=\"a > b / c\"/>",
+    };
+
+    for (const auto& text : texts)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->setValue (0.9f);
+
+        setState (processor, envelopeAround (text));
+        EXPECT_EQ (processor.getParameters()[0]->getValue(), 0.2f) << text;
+        EXPECT_EQ (processor.getParameters()[8]->getValue(), 0.2f) << text;
+    }
+
+    // The framework's own envelope, whose length field may also count the zero byte after the text.
+    juce::MemoryBlock framework;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (element), framework);
+    processor.getParameters()[0]->setValue (0.9f);
+    setState (processor, framework);
+    EXPECT_EQ (processor.getParameters()[0]->getValue(), 0.2f);
+}
 
 TEST_F (ProcessorStateTest, NullHostBlockChangesNothing)
 {
@@ -471,14 +534,14 @@ TEST_F (ProcessorStateTest, NullHostBlockChangesNothing)
     EXPECT_EQ (stateOf (processor), before);
 }
 
-TEST_F (ProcessorStateTest, DeeplyNestedAndHugeDocumentsAreReadWithoutCrashing)
+TEST_F (ProcessorStateTest, DeeplyNestedAndLargeDocumentsAreReadWithoutCrashing)
 {
     std::string openings;
     for (int i = 0; i < 200000; ++i)
         openings += "<a>";
 
     const auto nested = elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.25")).dropLastCharacters (2)
-                          + ">" + juce::String (openings);
+                          + ">" + juce::String (openings) + "</Nimbravox_SETTINGS>";
 
     setState (processor, envelopeAround (nested));
     EXPECT_EQ (processor.getParameters()[0]->getValue(), 0.25f);
@@ -486,14 +549,36 @@ TEST_F (ProcessorStateTest, DeeplyNestedAndHugeDocumentsAreReadWithoutCrashing)
     processor.loadPresetFile (writePreset (nested.replace ("0.25", "0.375")).getFullPathName());
     EXPECT_EQ (processor.getParameters()[0]->getValue(), 0.375f);
 
+    // Just under the 1 MiB that a document may have.
     auto many = parameterAttributes ("0.625");
-    many.emplace_back ("Preset", juce::String::repeatedString ("long name ", 1000000));
+    many.emplace_back ("Preset", juce::String::repeatedString ("long name ", 90000));
     for (int i = 0; i < 5000; ++i)
         many.emplace_back ("extra" + juce::String (i), "1");
 
-    setState (processor, envelopeAround (elementText ("Nimbravox_SETTINGS", many)));
+    const auto large = elementText ("Nimbravox_SETTINGS", many);
+    ASSERT_LT (large.getNumBytesAsUTF8(), (size_t) 1 << 20);
+    setState (processor, envelopeAround (large));
     EXPECT_EQ (processor.getParameters()[8]->getValue(), 0.625f);
-    EXPECT_EQ (processor.currentPresetName.length(), 10000000);
+    EXPECT_EQ (processor.currentPresetName.length(), 900000);
+}
+
+TEST_F (ProcessorStateTest, DocumentsOverOneMebibyteAreRefusedUnread)
+{
+    apply (processor, unusualSettings());
+    const auto before = settingsOf (processor);
+
+    // Millions of attribute names would keep the parser busy for minutes.
+    std::string text = elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2).toStdString();
+    while (text.size() <= ((size_t) 1 << 20))
+        text += " a" + std::to_string (text.size()) + "=\"\"";
+    text += "/>";
+
+    setState (processor, envelopeAround (juce::String (text)));
+    EXPECT_EQ (settingsOf (processor), before);
+
+    processor.loadPresetFile (writePreset (juce::String (text)).getFullPathName());
+    EXPECT_EQ (settingsOf (processor), before);
+    EXPECT_FALSE (processor.isSuspended());
 }
 
 TEST_F (ProcessorStateTest, PresetFileIsTheDeclaredTwelveAttributeDocument)
@@ -607,6 +692,8 @@ TEST_F (ProcessorStateTest, MissingOrMalformedPresetFileChangesNothingAndResumes
         writePreset ("", "empty.qzv").getFullPathName(),
         writePreset ("just text", "text.qzv").getFullPathName(),
         writePreset ("<Nimbravox_SETTINGS Bass=\"0.1", "cut.qzv").getFullPathName(),
+        writePreset ("<Nimbravox_SETTINGS Bass=\"0.1\" Mono=\"1\"", "cut-after-attribute.qzv").getFullPathName(),
+        writePreset ("<Nimbravox_SETTINGS Bass=\"0.1\" Mono=\"1\">", "cut-after-start-tag.qzv").getFullPathName(),
         writePreset ("<?xml version=\"1.0\"", "header.qzv").getFullPathName(),
         writePreset ("<!DOCTYPE x [<!ENTITY a \"0.5\">]><Nimbravox_SETTINGS Bass=\"&a;\"/>", "doctype.qzv").getFullPathName(),
     };
@@ -616,12 +703,74 @@ TEST_F (ProcessorStateTest, MissingOrMalformedPresetFileChangesNothingAndResumes
     ASSERT_TRUE (invalidFile.replaceWithData (invalidUtf8.getData(), invalidUtf8.getSize()));
     paths.push_back (invalidFile.getFullPathName());
 
+    juce::MemoryBlock zeroInside ("<Nimbravox_SETTINGS Bass=\"0.2\"\0 Mono=\"1\"/>", 42);
+    const auto zeroFile = scratch.getChildFile ("zero.qzv");
+    ASSERT_TRUE (zeroFile.replaceWithData (zeroInside.getData(), zeroInside.getSize()));
+    paths.push_back (zeroFile.getFullPathName());
+
     for (const auto& path : paths)
     {
         processor.loadPresetFile (path);
         EXPECT_EQ (settingsOf (processor), before) << path;
         EXPECT_FALSE (processor.isSuspended()) << path;
     }
+}
+
+namespace
+{
+    /** Runs work on its own thread and waits for it a generous while: a hang guard, not a speed check.
+        A FIFO that blocks the work is opened for writing then, so that the thread can end. */
+    bool finishesWithoutHanging (std::function<void()> work, const juce::File& fifo = {})
+    {
+        auto done = std::async (std::launch::async, std::move (work));
+
+        if (done.wait_for (std::chrono::seconds (60)) == std::future_status::ready)
+            return true;
+
+        if (fifo != juce::File())
+            ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+
+        return false;
+    }
+}
+
+TEST_F (ProcessorStateTest, PresetsThatAreNoRegularFilesAreRefusedAtOnce)
+{
+    apply (processor, unusualSettings());
+    const auto before = settingsOf (processor);
+
+    const auto fifo = scratch.getChildFile ("fifo.qzv");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto deviceLink = scratch.getChildFile ("zero.qzv");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (deviceLink, true));
+    const auto folder = scratch.getChildFile ("x.qzv");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto oversized = writePreset (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")) + juce::String::repeatedString (" ", 1 << 20),
+                                        "oversized.qzv");
+    const auto linkToGood = scratch.getChildFile ("link.qzv");
+    ASSERT_TRUE (writePreset (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")), "good.qzv").createSymbolicLink (linkToGood, true));
+
+    for (const auto& file : { fifo, deviceLink, folder, oversized })
+    {
+        EXPECT_TRUE (finishesWithoutHanging ([&] { processor.loadPresetFile (file.getFullPathName()); }, fifo)) << file.getFileName();
+        EXPECT_EQ (settingsOf (processor), before) << file.getFileName();
+        EXPECT_FALSE (processor.isSuspended());
+    }
+
+    processor.loadPresetFile (linkToGood.getFullPathName());
+    EXPECT_EQ (processor.getParameters()[0]->getValue(), 0.2f) << "a link to a regular file is followed";
+}
+
+TEST_F (ProcessorStateTest, DefaultPresetThatIsAFifoOrADeviceDoesNotHoldUpConstruction)
+{
+    ASSERT_TRUE (defaultPresetFile().getParentDirectory().createDirectory().wasOk());
+    ASSERT_EQ (::mkfifo (defaultPresetFile().getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_TRUE (finishesWithoutHanging ([] { EXPECT_EQ (settingsOf (*std::make_unique<NimbravoxAudioProcessor>()), defaults); },
+                                         defaultPresetFile()));
+
+    ASSERT_TRUE (defaultPresetFile().deleteFile());
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (defaultPresetFile(), true));
+    EXPECT_TRUE (finishesWithoutHanging ([] { EXPECT_EQ (settingsOf (*std::make_unique<NimbravoxAudioProcessor>()), defaults); }));
 }
 
 TEST_F (ProcessorStateTest, SavingWhereNoFileCanBeCreatedFails)

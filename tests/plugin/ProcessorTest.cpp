@@ -1,9 +1,11 @@
 #include "dsp/Convolver.h"
+#include "editor/NimbravoxAudioProcessorEditor.h"
 #include "plugin/NimbravoxAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <thread>
 
 #include <dirent.h>
@@ -67,59 +69,137 @@ TEST (ProcessorLifetime, PreparedProcessorsEndCleanlyToo)
 }
 
 //==============================================================================
-TEST (ProcessorFixedAnswers, AreThoseOfAnEffectWithOneProgram)
+// (What a host reads from the interface, name, programs, tail and MIDI, the host-info test checks
+// through the built plug-in.)
+TEST (ProcessorPrograms, ChangingOrRenamingTheOneProgramLeavesTheSettingsAndItsNameAlone)
 {
     NimbravoxAudioProcessor processor;
-    EXPECT_EQ (processor.getName(), "Nimbravox");
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
-    EXPECT_FALSE (processor.acceptsMidi());
-    EXPECT_FALSE (processor.producesMidi());
-    EXPECT_TRUE (processor.hasEditor());
-    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
-    EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (5), "");
+    processor.reverbMixParam->setValue (0.8f);
+    processor.decayParam->setValue (0.0f);
+    processor.limiterEnabled = true;
+    processor.currentPresetName = "Hall";
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
 
-    processor.setCurrentProgram (3);
-    processor.changeProgramName (0, "Other");
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    for (const int program : { 3, -1, 0 })
+    {
+        processor.setCurrentProgram (program);
+        processor.changeProgramName (program, "Other");
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+        EXPECT_EQ (processor.getProgramName (program), "");
+
+        juce::MemoryBlock after;
+        processor.getStateInformation (after);
+        EXPECT_EQ (after, before) << "program " << program;
+    }
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
 }
 
-TEST (ProcessorInitialState, MatchesTheMemberTable)
+//==============================================================================
+/** A burst of noise and its tail through a freshly prepared processor. */
+juce::AudioBuffer<float> processedNoise (NimbravoxAudioProcessor& processor)
 {
-    NimbravoxAudioProcessor processor;
-    EXPECT_FALSE (processor.bypassed.load());
-    EXPECT_EQ (processor.currentPresetName, "01 - Default");
+    processor.prepareToPlay (44100.0, 256);
+    juce::Random random (3);
+    juce::AudioBuffer<float> signal (2, 16384);
 
-    for (auto& flag : processor.lockFlags)
-        EXPECT_FALSE (flag.load());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            signal.setSample (c, i, i < 4096 ? random.nextFloat() - 0.5f : 0.0f);
 
-    EXPECT_EQ (processor.currentSampleRate, 44100.0);
-    EXPECT_EQ (processor.startupStage, 0);
-    EXPECT_FALSE (processor.limiterEnabled.load());
-    EXPECT_EQ (processor.selectedImpulse.load(), 1);
-    EXPECT_EQ (processor.clickIndex.load(), 0);
-    EXPECT_FALSE (processor.loadedSampleRate.has_value());
-    EXPECT_EQ (processor.noisePosition, 0.0);
-    EXPECT_EQ (processor.clickPosition.load(), 0.0);
-    EXPECT_EQ (processor.sampleIncrement, 1.0);
-    EXPECT_EQ (processor.clickSpeedOffset.load(), 1.0);
-    EXPECT_EQ (processor.hqEnabled.load(), 1.0);
-    EXPECT_FALSE (processor.monoEnabled.load());
-    EXPECT_EQ (processor.headBlockSize, 256);
-    EXPECT_EQ (processor.tailBlockSize, 512);
-    EXPECT_FALSE (processor.clickActive.load());
-    EXPECT_EQ (processor.dryBuffer.getNumSamples(), 0);
+    juce::MidiBuffer midi;
 
+    for (int start = 0; start < signal.getNumSamples(); start += 256)
+    {
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, 256);
+        processor.processBlock (block, midi);
+    }
+
+    return signal;
+}
+
+TEST (ProcessorDefaults, ANewProcessorSoundsLikeOneGivenTheDefaultSettingsByHand)
+{
+    // The defaults as the user meets them: Bass, Treble and Mix at the middle, the long decay,
+    // a little noise without envelope, unity volumes, not bypassed; HQ on, limiter and mono off,
+    // no click playing and nothing locked.
+    const float defaults[] = { 0.5f, 0.5f, 0.5f, 1.0f, 0.1f, 0.0f, 0.5f, 0.5f, 0.0f };
+    NimbravoxAudioProcessor fresh, byHand;
+    ASSERT_EQ (fresh.getParameters().size(), (int) std::size (defaults));
+
+    for (int i = 0; i < (int) std::size (defaults); ++i)
+    {
+        EXPECT_EQ (fresh.getParameters()[i]->getValue(), defaults[i]) << fresh.getParameters()[i]->getName (20);
+        EXPECT_EQ (fresh.getParameters()[i]->getDefaultValue(), defaults[i]) << fresh.getParameters()[i]->getName (20);
+        byHand.getParameters()[i]->setValue (1.0f - defaults[i]);
+        byHand.getParameters()[i]->setValue (defaults[i]);
+    }
+
+    byHand.hqEnabled = 1.0;
+    byHand.limiterEnabled = false;
+    byHand.monoEnabled = false;
+    byHand.clickActive = false;
+
+    for (int k = 0; k < NimbravoxAudioProcessor::numLockFlags; ++k)
+    {
+        byHand.lockFlags[k] = false;
+        EXPECT_FALSE (fresh.lockFlags[k].load()) << "lock " << k;
+    }
+
+    EXPECT_EQ (fresh.currentPresetName, "01 - Default");
+
+    const auto expected = processedNoise (byHand);
+    const auto output = processedNoise (fresh);
+    ASSERT_GT (expected.getMagnitude (0, 8192, 8192), 1.0e-3f) << "the tail is heard";
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (c, i), expected.getSample (c, i)) << "channel " << c << ", sample " << i;
+}
+
+/** The gain of a copy of the filter at frequencyHz, from its impulse response (long enough to have died away). */
+double gainAt (BrovantineVornic::MultiModeFilter filter, double frequencyHz, double sampleRate)
+{
+    std::complex<double> sum;
+
+    for (int i = 0; i < (1 << 16); ++i)
+        sum += (double) filter.tick (i == 0 ? 1.0f : 0.0f, 0) * std::polar (1.0, -2.0 * M_PI * frequencyHz * i / sampleRate);
+
+    return std::abs (sum);
+}
+
+TEST (ProcessorDefaults, BassAndTrebleAreBandShelvesAround120And3500Hz)
+{
     using Filter = BrovantineVornic::MultiModeFilter;
-    EXPECT_EQ (processor.bassFilter.type, (int) Filter::Type::bandShelf);
-    EXPECT_EQ (processor.trebleFilter.type, (int) Filter::Type::bandShelf);
-    EXPECT_EQ (processor.bassFilter.cutoffRamp.target, 120.0f);
-    EXPECT_EQ (processor.trebleFilter.cutoffRamp.target, 3500.0f);
-    EXPECT_FLOAT_EQ (processor.bassFilter.q, 0.9f);
-    EXPECT_FLOAT_EQ (processor.trebleFilter.q, 0.6f);
-    EXPECT_EQ (processor.names.getProduct(), "Nimbravox");
+    struct Shelf { Filter NimbravoxAudioProcessor::* filter; FloatParameter* NimbravoxAudioProcessor::* parameter; double centreHz, q; };
+    constexpr double rate = 48000.0;
+
+    for (const auto& [filter, parameter, centreHz, q] : { Shelf { &NimbravoxAudioProcessor::bassFilter, &NimbravoxAudioProcessor::bassParam, 120.0, 0.9 },
+                                                          Shelf { &NimbravoxAudioProcessor::trebleFilter, &NimbravoxAudioProcessor::trebleParam, 3500.0, 0.6 } })
+    {
+        for (const float value : { 1.0f, 0.0f })
+        {
+            NimbravoxAudioProcessor processor;
+            (processor.*parameter)->setValue (value);
+            processor.prepareToPlay (rate, 64);
+            juce::AudioBuffer<float> silence (2, 64);
+            silence.clear();
+            juce::MidiBuffer midi;
+            processor.processBlock (silence, midi);   // the chain hands the shelf its gain as it runs
+
+            // The trapezoidal shelf: 1 + k (s / q) / (s^2 + s / q + 1), k = 3 v^2 - 1, s pre-warped by tan.
+            const double k = 3.0 * value * value - 1.0;
+
+            for (const double ratio : { 0.25, 0.5, 1.0, 2.0, 4.0 })
+            {
+                const std::complex<double> s (0.0, std::tan (M_PI * centreHz * ratio / rate) / std::tan (M_PI * centreHz / rate));
+                const double expected = std::abs (1.0 + k * (s / q) / (s * s + s / q + 1.0));
+                EXPECT_NEAR (gainAt (processor.*filter, centreHz * ratio, rate), expected, 1.0e-3)
+                    << centreHz << " Hz shelf at " << ratio << " x, value " << value;
+            }
+        }
+    }
 }
 
 //==============================================================================
@@ -362,12 +442,13 @@ TEST (ProcessorHandOver, ParameterChangesWhileTheAudioThreadRunsAreSeenWhole)
     EXPECT_TRUE (slotsValid);
 }
 
-TEST (ProcessorEditor, IsTheGenericViewForNow)
+TEST (ProcessorEditor, IsThePluginsOwnEditorOnThisProcessor)
 {
     NimbravoxAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (dynamic_cast<NimbravoxAudioProcessorEditor*> (editor.get()), nullptr);
     EXPECT_EQ (&editor->processor, &processor);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (800, 466));
 }
 
 TEST (PluginFactory, MakesANimbravoxProcessor)

@@ -453,3 +453,179 @@ TEST (SignalChain, SilentNoiseStopsTheNoiseBedAndTheShelvesFollowTheirLevels)
     EXPECT_GT (p->noisePosition, 0.0);
 }
 } // namespace
+
+namespace
+{
+//==============================================================================
+/** The dry side of the chain (Reverb Mix 0), worked out here in the precisions and the orders the
+    chain uses, so that a changed rounding anywhere on it shows: input gain and stage, the click read
+    between its samples, the noise bed read between its samples and shaped by its envelope, output
+    gain, mono and limiter. It starts from the processor's state and runs on beside it. */
+struct DryChainReference
+{
+    explicit DryChainReference (const NimbravoxAudioProcessor& p)
+        : inputGain (p.inputGain.getCurrent()), outputGain (p.outputGain.getCurrent()),
+          noiseLevel (p.noiseLevel.getCurrent()), increment (p.sampleIncrement),
+          noisePosition (p.noisePosition), envelope (p.noiseFollower.getEnvelope (0)),
+          attack (p.noiseFollower.attack), release (p.noiseFollower.release),
+          bed (p.noiseBed.getReadPointer (0)), followsEnvelope (p.noiseEnvelopeParam->getValue() > 0.5f),
+          mono (p.monoEnabled.load()), limiter (p.limiterEnabled.load())
+    {
+    }
+
+    void startClick (const juce::AudioBuffer<float>& samples, double speedOffset)
+    {
+        click = samples.getReadPointer (0);
+        clickLength = samples.getNumSamples();
+        clickOffset = speedOffset;
+        clickPosition = 0.0;
+    }
+
+    void process (float& left, float& right)
+    {
+        left *= inputGain;
+        right *= inputGain;
+        left = (float) (1.25 * saturate (0.8 * left));
+        right = (float) (1.25 * saturate (0.8 * right));
+
+        if (click != nullptr)
+        {
+            const auto k = (int) clickPosition;
+
+            if (k + 1 < clickLength)
+            {
+                const auto f = (float) (clickPosition - k);
+                const auto x = (float) ((double) click[k] * (1.0 - f) + (double) click[k + 1] * f);
+                const auto y = (float) (x * (0.49 - 0.5 * clickOffset));
+                left += y;
+                right += y;
+                clickPosition = (increment + clickOffset) + clickPosition;
+            }
+            else
+            {
+                left += click[k];
+                right += click[k];
+                click = nullptr;
+            }
+
+            if (clickPosition >= clickLength)
+                click = nullptr;
+        }
+
+        if (noiseLevel > 0.0f)
+        {
+            const auto k = (int) noisePosition;
+            const auto f = (float) (noisePosition - k);
+            const auto x = (float) ((double) bed[k + 1] * f + (double) bed[k] * (1.0 - f));
+            double shape = 1.0;
+
+            if (followsEnvelope)
+            {
+                const float u = std::abs (left + right);
+                envelope = (envelope - u) * (u > envelope ? attack : release) + u;
+                shape = saturate ((float) envelope * 4.0f);
+            }
+
+            const float y = (float) (noiseLevel * shape) * x;
+            left += y;
+            right += y;
+            noisePosition = increment + noisePosition;
+        }
+
+        left *= outputGain;
+        right *= outputGain;
+
+        if (mono)
+            left = right = (float) (((double) left + (double) right) * 0.5);
+
+        if (limiter)
+        {
+            left = (float) saturate (left);
+            right = (float) saturate (right);
+        }
+    }
+
+    float inputGain, outputGain, noiseLevel;
+    double increment, noisePosition, envelope, attack, release;
+    const float* bed;
+    bool followsEnvelope, mono, limiter;
+    const float* click = nullptr;
+    int clickLength = 0;
+    double clickOffset = 0.0, clickPosition = 0.0;
+};
+
+struct DryCase
+{
+    const char* what;
+    double rate;
+    float inputVolume, outputVolume, noise, amplitude;
+    bool envelope, click, mono, limiter;
+};
+
+void PrintTo (const DryCase& c, std::ostream* os) { *os << c.what; }
+
+class DryChain : public ::testing::TestWithParam<DryCase> {};
+
+TEST_P (DryChain, IsTheReferenceSampleForSample)
+{
+    const auto c = GetParam();
+    Settings s;
+    s.mix = 0.0f;
+    s.noise = c.noise;
+    s.noiseEnvelope = c.envelope ? 1.0f : 0.0f;
+    s.inputVolume = c.inputVolume;
+    s.outputVolume = c.outputVolume;
+    s.mono = c.mono;
+    s.limiter = c.limiter;
+    constexpr int blockSize = 256, length = 8 * blockSize;
+    auto p = pastStartUp (s, c.rate, blockSize);
+    p->noisePosition = 1000.25;   // between samples at any rate, far from the loop's end
+
+    DryChainReference reference (*p);
+    ASSERT_GT (p->noiseBed.getNumSamples(), 1000 + length + 2);
+
+    if (c.click)
+    {
+        p->clickIndex = 2;
+        p->clickPosition = 0.0;
+        p->clickSpeedOffset = 0.23;
+        p->clickActive.store (true, std::memory_order_release);
+        reference.startClick (p->clickSamples[2], 0.23);
+    }
+
+    // Left and right differ, so that mono shows which channels it sums and how.
+    const auto input = seededNoise (2, length, c.amplitude, 31);
+    auto output = input;
+    processInBlocks (*p, output, blockSize);
+
+    for (int i = 0; i < length; ++i)
+    {
+        float left = input.getSample (0, i), right = input.getSample (1, i);
+        reference.process (left, right);
+        ASSERT_EQ (output.getSample (0, i), left) << "left, sample " << i;
+        ASSERT_EQ (output.getSample (1, i), right) << "right, sample " << i;
+    }
+
+    // The double-precision state carries on into the next blocks: it must be the reference's to the bit.
+    EXPECT_EQ (p->noiseFollower.getEnvelope (0), reference.envelope);
+    EXPECT_EQ (p->noisePosition, c.noise > 0.0f ? reference.noisePosition : 1000.25);
+
+    if (c.click)
+        EXPECT_EQ (p->clickPosition.load(), reference.clickPosition);
+
+    if (c.mono)
+        EXPECT_NE (input.getSample (0, 7), input.getSample (1, 7));
+}
+
+INSTANTIATE_TEST_SUITE_P (Stages, DryChain, ::testing::Values (
+    DryCase { "input volume x 2.56",                44100.0, 0.8f, 0.5f, 0.0f, 0.5f, false, false, false, false },
+    DryCase { "output volume x 0.36",               44100.0, 0.5f, 0.3f, 0.0f, 0.5f, false, false, false, false },
+    DryCase { "both volumes, mono",                 48000.0, 0.6f, 0.7f, 0.0f, 0.8f, false, false, true,  false },
+    DryCase { "limiter driven x 4",                 44100.0, 0.5f, 1.0f, 0.0f, 1.0f, false, false, false, true },
+    DryCase { "limiter below its knee",             44100.0, 0.5f, 0.5f, 0.0f, 0.2f, false, false, false, true },
+    DryCase { "noise bed between samples",          48000.0, 0.5f, 0.5f, 0.7f, 0.3f, false, false, false, false },
+    DryCase { "noise bed following the envelope",   48000.0, 0.5f, 0.5f, 0.7f, 0.3f, true,  false, false, false },
+    DryCase { "click between samples",              44100.0, 0.5f, 0.5f, 0.0f, 0.1f, false, true,  false, false },
+    DryCase { "everything at 96 kHz",               96000.0, 0.7f, 0.8f, 0.9f, 0.6f, true,  true,  true,  true }),
+    [] (const ::testing::TestParamInfo<DryCase>& info) { return "Case" + std::to_string (info.index); });
+} // namespace

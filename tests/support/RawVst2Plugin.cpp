@@ -127,6 +127,21 @@ RawVst2Plugin::Channels RawVst2Plugin::process (const Channels& inputs)
     return outputBuffers;
 }
 
+void RawVst2Plugin::processReplacing (float** inputs, float** outputs, int numSamples)
+{
+    effect->processReplacing (effect, inputs, outputs, numSamples);
+}
+
+int RawVst2Plugin::numEffectInputs() const
+{
+    return effect->numInputs;
+}
+
+int RawVst2Plugin::numEffectOutputs() const
+{
+    return effect->numOutputs;
+}
+
 std::vector<char> RawVst2Plugin::chunk()
 {
     void* data = nullptr;

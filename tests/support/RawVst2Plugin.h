@@ -37,6 +37,14 @@ public:
     /** One processReplacing call; returns the numOutputs channels of the arrangement. */
     Channels process (const Channels& inputs);
 
+    /** One processReplacing call on the caller's own channel pointers, which may be null or shared,
+        as some hosts pass them. */
+    void processReplacing (float** inputs, float** outputs, int numSamples);
+
+    /** The channel counts the effect announces: the lengths of the pointer arrays a host passes. */
+    int numEffectInputs() const;
+    int numEffectOutputs() const;
+
     /** The program chunk (effGetChunk with index 1: one program, as a host stores it). */
     std::vector<char> chunk();
     void setChunk (const std::vector<char>& data);
