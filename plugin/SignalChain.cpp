@@ -253,7 +253,7 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
                 continue;
 
             auto& wet = wetBuffers[slot];
-            wet.clear (0, n);   // only the block: the buffer holds the announced length, which may be huge
+            wet.clear (0, n);   // only the block: the buffer holds the prepared length, often far longer
 
             if (! slotReady (slot))
                 continue;

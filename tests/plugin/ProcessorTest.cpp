@@ -226,7 +226,7 @@ TEST_P (ProcessorBlockSizes, FollowTheHostsBlockSizeWithinBounds)
 INSTANTIATE_TEST_SUITE_P (Table, ProcessorBlockSizes, ::testing::Values (
     BlockSizeCase { 1, 256, 8192 },       BlockSizeCase { 64, 256, 8192 },      BlockSizeCase { 256, 256, 8192 },
     BlockSizeCase { 257, 512, 8192 },     BlockSizeCase { 512, 512, 8192 },     BlockSizeCase { 1000, 1024, 8192 },
-    BlockSizeCase { 4096, 1024, 8192 },   BlockSizeCase { 65536, 1024, 8192 }));
+    BlockSizeCase { 4096, 1024, 8192 },   BlockSizeCase { 32768, 1024, 8192 }));
 
 TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
 {
