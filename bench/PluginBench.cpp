@@ -8,6 +8,7 @@
 //                                  manual time: the loud part's cost; counters: each window of
 //                                  silence's cost as a multiple of it
 #include "bench/PacedRun.h"
+#include "bench/PrivateHome.h"
 #include "plugin/NimbravoxAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -116,22 +117,9 @@ const int registered = [] {
 
 int main (int argc, char** argv)
 {
-    // The processor looks for its default preset under the user's Documents: never the real one.
-    char home[] = "/tmp/nimbravox-bench-home-XXXXXX";
-    if (::mkdtemp (home) != nullptr)
-        ::setenv ("HOME", home, 1);
-    ::unsetenv ("XDG_DOCUMENTS_DIR");
-
-    int result = 0;
+    return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run)
     {
         juce::ScopedJuceInitialiser_GUI juceGlobals;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            result = 1;
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    juce::File (std::string (home)).deleteRecursively();
-    return result;
+        run();
+    });
 }
