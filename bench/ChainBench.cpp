@@ -9,8 +9,8 @@
 // Offline, the audio thread reaches the next tail period long before a real host would and so may
 // wait there for a worker; the "paced" runs hand the blocks over in real time, as a host does, and show
 // the audio thread's share when the workers have the time a real host gives them.
+#include "bench/PrivateHome.h"
 #include "plugin/NimbravoxAudioProcessor.h"
-#include "tests/support/PrivateHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,12 +104,9 @@ BENCHMARK (runChain)
 
 int main (int argc, char** argv)
 {
-    // The processor looks for its default preset under the Documents folder: keep the real one out.
-    const nimbravox::test::PrivateHome home ("bench");
-
-    juce::ScopedJuceInitialiser_GUI juceGlobals;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run)
+    {
+        juce::ScopedJuceInitialiser_GUI juceGlobals;
+        run();
+    });
 }

@@ -1,15 +1,21 @@
 // The same convolution work done three ways, in one run: our two-stage convolver (long tail on its
-// worker), zita-convolver (its own worker threads, synchronous mode) and juce::dsp::Convolution
-// (zero-latency non-uniform, head partition = block size). Mono, 48 kHz, the impulse lengths of the
+// worker, partition sizes as the processor chooses them), zita-convolver (its own worker threads,
+// synchronous mode; only where it is installed) and juce::dsp::Convolution (zero-latency
+// non-uniform, head partition = block size). Mono, 48 kHz, the impulse lengths of the
 // embedded room and hall (as ConvolverBench takes them), driven as a host would (PacedRun.h).
 // Manual time = CPU of the whole process per second of audio; counters as in ConvolverBench.
 // bench/REPORT.md divides the others' times by ours, block size by block size.
 #include "bench/PacedRun.h"
 #include "dsp/Convolver.h"
+#include "plugin/NimbravoxAudioProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <benchmark/benchmark.h>
-#include <zita-convolver.h>
+
+#if __has_include(<zita-convolver.h>)
+ #include <zita-convolver.h>
+ #define NIMBRAVOX_HAVE_ZITA 1
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -20,7 +26,6 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int minimumTailBlockSize = 8192;  // as the processor chooses it
 constexpr int blockSizes[] = { 64, 256, 1024 };
 
 constexpr double audioSeconds = 5.0;
@@ -81,13 +86,15 @@ void ours (benchmark::State& state, int irLength, int blockSize)
     std::vector<float> output ((size_t) blockSize);
 
     BrovantineVornic::Convolver convolver;
-    convolver.setup (blockSize, std::max (minimumTailBlockSize, 2 * blockSize), ir.data(), irLength);
+    const auto sizes = NimbravoxAudioProcessor::partitionSizesFor (blockSize);   // as the processor sets it up
+    convolver.setup (sizes.head, sizes.tail, ir.data(), irLength);
     measure (state, blockSize, [&] (int block) {
         convolver.process (inputFor (input, block, blockSize), output.data(), blockSize);
         benchmark::DoNotOptimize (output.data());
     });
 }
 
+#if NIMBRAVOX_HAVE_ZITA
 void zita (benchmark::State& state, int irLength, int blockSize)
 {
     auto ir = decayingNoise (irLength, 1);
@@ -118,6 +125,12 @@ void zita (benchmark::State& state, int irLength, int blockSize)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     convolver.cleanup();
 }
+#else
+void zita (benchmark::State& state, int, int)
+{
+    state.SkipWithError ("built without zita-convolver");
+}
+#endif
 
 void juceNonUniform (benchmark::State& state, int irLength, int blockSize)
 {

@@ -9,6 +9,7 @@
 // Counters: audioMsPerSecond = wall time inside the audio-thread call per second of audio;
 // blockP50 / blockP999 / blockMax = one call's wall time as a fraction of the block's duration.
 #include "dsp/Convolver.h"
+#include "plugin/NimbravoxAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,7 +130,8 @@ void convolverAtHostBlock (benchmark::State& state)
     for (auto _ : state)
     {
         BrovantineVornic::Convolver convolver;
-        convolver.setup (blockSize, std::max (8192, 2 * blockSize), impulse().data(), impulseLength);
+        const auto sizes = NimbravoxAudioProcessor::partitionSizesFor (blockSize);   // as the processor sets it up
+        convolver.setup (sizes.head, sizes.tail, impulse().data(), impulseLength);
         report (state, blockSize, [&] (const float* in, float* out, int n) { convolver.process (in, out, n); });
     }
 }
@@ -167,9 +169,13 @@ BENCHMARK (zitaConvolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1 } })
 // (0: 8192): with 1024 samples the spectra fit the L1 cache, which tells the accumulation's own
 // cost from the cost of streaming the spectra in. The last case is the long tail of the 166797
 // sample impulse (all but its first 2 x 8192 samples, at partition 8192): one worker job per call.
+// Third argument 1: with the SSE baseline kernels instead of the widest the CPU has (AVX with FMA).
 void headStageAtBlock (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
+    const bool baseline = state.range (2) != 0;
+    BrovantineVornic::useSpectrumKernels (baseline ? BrovantineVornic::SpectrumKernels::baseline
+                                                   : BrovantineVornic::SpectrumKernels::widest);
     const int length = state.range (1) > 0 ? (int) state.range (1) : 8192;
     const auto partitionedImpulse = noise (length, 3, 6.0f / 8192);
     const auto input = noise (blockSize * 16, 4, 0.0f);
@@ -185,8 +191,10 @@ void headStageAtBlock (benchmark::State& state)
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
+    BrovantineVornic::useSpectrumKernels (BrovantineVornic::SpectrumKernels::widest);
 }
-BENCHMARK (headStageAtBlock)->Args ({ 64, 0 })->Args ({ 256, 0 })->Args ({ 1024, 0 })->Args ({ 64, 1024 })->Args ({ 8192, 150413 });
+BENCHMARK (headStageAtBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 0 }, { 0, 1 } })->Args ({ 64, 1024, 0 })->Args ({ 8192, 150413, 0 })
+    ->Args ({ 8192, 150413, 1 });
 } // namespace
 
 BENCHMARK_MAIN();

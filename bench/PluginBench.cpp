@@ -8,8 +8,8 @@
 //                                  manual time: the loud part's cost; counters: each window of
 //                                  silence's cost as a multiple of it
 #include "bench/PacedRun.h"
+#include "bench/PrivateHome.h"
 #include "plugin/NimbravoxAudioProcessor.h"
-#include "tests/support/PrivateHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -117,18 +117,9 @@ const int registered = [] {
 
 int main (int argc, char** argv)
 {
-    // The processor looks for its default preset under the user's Documents: never the real one.
-    const nimbravox::test::PrivateHome home ("bench");
-
-    int result = 0;
+    return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run)
     {
         juce::ScopedJuceInitialiser_GUI juceGlobals;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            result = 1;
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    return result;
+        run();
+    });
 }

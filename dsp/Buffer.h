@@ -7,8 +7,8 @@
 namespace BrovantineVornic
 {
 
-/** A resizable array of samples aligned to 16 bytes, so the spectrum kernels can use aligned
-    4-wide loads from index 0.
+/** A resizable array of samples aligned to 16 bytes, so that the vector kernels' loads from index
+    0 on never straddle a 16-byte boundary.
 
     The buffer owns its storage. setSize() and clear() allocate or free and belong off the audio
     thread; copyFrom() and swap() never allocate. The fields are public for reading; change them

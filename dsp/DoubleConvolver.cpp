@@ -19,6 +19,15 @@ int DoubleConvolver::nextPowerOfTwo (int value) noexcept
 
 bool DoubleConvolver::setup (int newHeadBlockSize, int newTailBlockSize, const float* impulse, int impulseLength)
 {
+    constexpr int largest = SingleConvolver::maxBlockSize;
+
+    // A tail period must hold a whole number of head blocks, and both sizes must round up to a
+    // power of two that the stages can take.
+    if (irLength != 0 || newHeadBlockSize < 1 || newTailBlockSize < 1 || newHeadBlockSize > largest
+        || newTailBlockSize > largest || nextPowerOfTwo (newHeadBlockSize) > nextPowerOfTwo (newTailBlockSize)
+        || (impulse == nullptr && impulseLength > 0))
+        return false;
+
     constexpr float trimThreshold = 1e-6f;
     int length = impulseLength;
 
@@ -33,13 +42,12 @@ bool DoubleConvolver::setup (int newHeadBlockSize, int newTailBlockSize, const f
     headBlockSize = nextPowerOfTwo (newHeadBlockSize);
     tailBlockSize = nextPowerOfTwo (newTailBlockSize);
     const int H = headBlockSize, T = tailBlockSize;
-    jassert (H >= 1 && H <= T);   // a tail period must hold a whole number of head blocks
 
     head.setup (H, impulse, std::min (length, T));
 
     if (length > T)
     {
-        tail0.setup (H, impulse + T, std::min (length - T, T));
+        tail0.setup (H, impulse + T, std::min (length - T, T), SingleConvolver::Input::fromSource);
         tailOutput0.setSize (T);
         tailPrecalculated0.setSize (T);
         tailPrecalculated0.enabled = true;

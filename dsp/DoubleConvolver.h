@@ -28,9 +28,10 @@ public:
     DoubleConvolver& operator= (const DoubleConvolver&) = delete;
 
     /** Trims the impulse's end below 1e-6, rounds both sizes up to powers of two and sets up the
-        stages. Needs a fresh or reset() convolver and headBlockSize <= tailBlockSize once rounded.
-        The impulse is read only during the call. Always returns true; an impulse that is silent
-        after trimming sets nothing up. */
+        stages. The impulse is read only during the call. Returns false, setting nothing up, unless
+        the convolver is fresh or reset(), both sizes lie in 1 .. SingleConvolver::maxBlockSize with
+        headBlockSize <= tailBlockSize once rounded, and the impulse is readable; otherwise true
+        (an impulse that is silent after trimming sets nothing up). */
     bool setup (int headBlockSize, int tailBlockSize, const float* impulse, int impulseLength);
 
     /** Writes numSamples output samples for the next numSamples input samples; input and output

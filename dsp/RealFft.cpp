@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
 
 namespace BrovantineVornic
@@ -179,10 +180,13 @@ struct EighthTwiddles
 
 inline __m128d loadPoint (const double* p) noexcept { return _mm_loadu_pd (p); }
 
-/** A packed point straight from the float samples: the first stage converts as it reads. */
+/** A packed point straight from the float samples: the first stage converts as it reads. The
+    samples need only a float's alignment: the two are copied as 8 bytes (one unaligned load). */
 inline __m128d loadPoint (const float* p) noexcept
 {
-    return _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))));
+    double pair;
+    std::memcpy (&pair, p, sizeof (pair));
+    return _mm_cvtps_pd (_mm_castpd_ps (_mm_set_sd (pair)));
 }
 
 inline void storePoint (double* p, __m128d x, __m128d) noexcept { _mm_storeu_pd (p, x); }

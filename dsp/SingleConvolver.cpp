@@ -1,12 +1,46 @@
 #include "dsp/SingleConvolver.h"
 
 #include <algorithm>
-#include <xmmintrin.h>
+#include <atomic>
+#include <cstring>
 
 namespace BrovantineVornic
 {
 namespace
 {
+// The spectrum kernels work on eight bins at a time in the compiler's generic vectors. Each one is
+// compiled twice from the same body: for the baseline (SSE, where eight bins are two 4-wide
+// operations) and for CPUs with AVX and FMA (one 8-wide operation); the convolvers call the widest
+// that the CPU can run, chosen once.
+#define NIMBRAVOX_KERNEL_BODY inline __attribute__ ((always_inline))
+
+// The vectors never cross a call (every helper is inlined), so the baseline's ABI note on passing
+// them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float Vector __attribute__ ((vector_size (32)));
+constexpr int vectorWidth = 8;
+
+// memcpy: the arrays are only 16-byte aligned, and the compiler turns these into unaligned loads.
+inline __attribute__ ((always_inline)) Vector load (const float* p) noexcept
+{
+    Vector v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline __attribute__ ((always_inline)) void store (float* p, Vector v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** The one complex multiply-accumulate, for vectors and single bins alike: sum += a x b. */
+template <typename T>
+inline __attribute__ ((always_inline)) void accumulate (T& sumRe, T& sumIm, T ar, T ai, T br, T bi) noexcept
+{
+    sumRe += ar * br - ai * bi;
+    sumIm += ar * bi + ai * br;
+}
+
 struct SpectrumProduct
 {
     const float *aRe, *aIm, *bRe, *bIm;
@@ -14,40 +48,42 @@ struct SpectrumProduct
 
 constexpr int productsPerPass = 4;
 
-/** result += the sum of productsPerPass partitions' products, in one pass over the bins. Every bin
-    goes through the same additions in the same order as one multiplyAccumulate per product; the
-    sum just stays in registers in between, which saves the result's loads and stores. (More
-    products per pass run out of registers for the pointers.) */
-void multiplyAccumulateGroup (float* resultRe, float* resultIm, const SpectrumProduct* products, int length) noexcept
+/** result = sum + the products, in one pass over the bins (result may be sum). Every bin goes
+    through the same additions in the same order as one multiply-accumulate per product; the sum
+    just stays in registers in between, which saves the result's loads and stores. (More products
+    per pass run out of registers for the pointers.) */
+NIMBRAVOX_KERNEL_BODY
+void accumulateProducts (float* resultRe, float* resultIm, const float* sumRe, const float* sumIm,
+                         const SpectrumProduct* products, int numProducts, int length) noexcept
 {
-    const int vectorLength = length & ~3;
     int i = 0;
 
-    for (; i < vectorLength; i += 4)
+    for (; i + vectorWidth <= length; i += vectorWidth)
     {
-        __m128 sumRe = _mm_load_ps (resultRe + i), sumIm = _mm_load_ps (resultIm + i);
+        Vector re = load (sumRe + i), im = load (sumIm + i);
 
-        for (int p = 0; p < productsPerPass; ++p)
+        for (int p = 0; p < numProducts; ++p)
         {
             const auto& product = products[p];
-            const __m128 ar = _mm_load_ps (product.aRe + i), ai = _mm_load_ps (product.aIm + i);
-            const __m128 br = _mm_load_ps (product.bRe + i), bi = _mm_load_ps (product.bIm + i);
-            sumRe = _mm_add_ps (sumRe, _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi)));
-            sumIm = _mm_add_ps (sumIm, _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br)));
+            accumulate (re, im, load (product.aRe + i), load (product.aIm + i), load (product.bRe + i), load (product.bIm + i));
         }
 
-        _mm_store_ps (resultRe + i, sumRe);
-        _mm_store_ps (resultIm + i, sumIm);
+        store (resultRe + i, re);
+        store (resultIm + i, im);
     }
 
     for (; i < length; ++i)
     {
-        for (int p = 0; p < productsPerPass; ++p)
+        float re = sumRe[i], im = sumIm[i];
+
+        for (int p = 0; p < numProducts; ++p)
         {
             const auto& product = products[p];
-            resultRe[i] += product.aRe[i] * product.bRe[i] - product.aIm[i] * product.bIm[i];
-            resultIm[i] += product.aRe[i] * product.bIm[i] + product.aIm[i] * product.bRe[i];
+            accumulate (re, im, product.aRe[i], product.aIm[i], product.bRe[i], product.bIm[i]);
         }
+
+        resultRe[i] = re;
+        resultIm[i] = im;
     }
 }
 
@@ -59,82 +95,132 @@ struct SharedProduct
 
 /** first += sum of firstPart x x, second += sum of secondPart x x over the products, in one pass:
     each x is read once for both. Every bin of each sum goes through the same additions in the same
-    order as one multiplyAccumulate per product. */
-template <int numProducts>
-void multiplyAccumulateShared (float* firstRe, float* firstIm, float* secondRe, float* secondIm,
-                               const SharedProduct* products, int length) noexcept
+    order as one multiply-accumulate per product. */
+NIMBRAVOX_KERNEL_BODY
+void accumulateShared (float* firstRe, float* firstIm, float* secondRe, float* secondIm,
+                       const SharedProduct* products, int numProducts, int length) noexcept
 {
-    const int vectorLength = length & ~3;
     int i = 0;
 
-    for (; i < vectorLength; i += 4)
+    for (; i + vectorWidth <= length; i += vectorWidth)
     {
-        __m128 sum1Re = _mm_load_ps (firstRe + i), sum1Im = _mm_load_ps (firstIm + i);
-        __m128 sum2Re = _mm_load_ps (secondRe + i), sum2Im = _mm_load_ps (secondIm + i);
+        Vector re1 = load (firstRe + i), im1 = load (firstIm + i);
+        Vector re2 = load (secondRe + i), im2 = load (secondIm + i);
 
         for (int p = 0; p < numProducts; ++p)
         {
             const auto& product = products[p];
-            const __m128 xr = _mm_load_ps (product.xRe + i), xi = _mm_load_ps (product.xIm + i);
-            const __m128 ar = _mm_load_ps (product.firstRe + i), ai = _mm_load_ps (product.firstIm + i);
-            sum1Re = _mm_add_ps (sum1Re, _mm_sub_ps (_mm_mul_ps (ar, xr), _mm_mul_ps (ai, xi)));
-            sum1Im = _mm_add_ps (sum1Im, _mm_add_ps (_mm_mul_ps (ar, xi), _mm_mul_ps (ai, xr)));
-            const __m128 br = _mm_load_ps (product.secondRe + i), bi = _mm_load_ps (product.secondIm + i);
-            sum2Re = _mm_add_ps (sum2Re, _mm_sub_ps (_mm_mul_ps (br, xr), _mm_mul_ps (bi, xi)));
-            sum2Im = _mm_add_ps (sum2Im, _mm_add_ps (_mm_mul_ps (br, xi), _mm_mul_ps (bi, xr)));
+            const Vector xr = load (product.xRe + i), xi = load (product.xIm + i);
+            accumulate (re1, im1, load (product.firstRe + i), load (product.firstIm + i), xr, xi);
+            accumulate (re2, im2, load (product.secondRe + i), load (product.secondIm + i), xr, xi);
         }
 
-        _mm_store_ps (firstRe + i, sum1Re);
-        _mm_store_ps (firstIm + i, sum1Im);
-        _mm_store_ps (secondRe + i, sum2Re);
-        _mm_store_ps (secondIm + i, sum2Im);
+        store (firstRe + i, re1);
+        store (firstIm + i, im1);
+        store (secondRe + i, re2);
+        store (secondIm + i, im2);
     }
 
     for (; i < length; ++i)
     {
+        float re1 = firstRe[i], im1 = firstIm[i], re2 = secondRe[i], im2 = secondIm[i];
+
         for (int p = 0; p < numProducts; ++p)
         {
             const auto& product = products[p];
-            const float xr = product.xRe[i], xi = product.xIm[i];
-            firstRe[i] += product.firstRe[i] * xr - product.firstIm[i] * xi;
-            firstIm[i] += product.firstRe[i] * xi + product.firstIm[i] * xr;
-            secondRe[i] += product.secondRe[i] * xr - product.secondIm[i] * xi;
-            secondIm[i] += product.secondRe[i] * xi + product.secondIm[i] * xr;
+            accumulate (re1, im1, product.firstRe[i], product.firstIm[i], product.xRe[i], product.xIm[i]);
+            accumulate (re2, im2, product.secondRe[i], product.secondIm[i], product.xRe[i], product.xIm[i]);
         }
+
+        firstRe[i] = re1;
+        firstIm[i] = im1;
+        secondRe[i] = re2;
+        secondIm[i] = im2;
     }
 }
 
-/** result = sum + a x b, with aligned 4-wide vectors and a scalar remainder; result may be sum
-    (that is multiplyAccumulate), else it is the copy of sum and a multiplyAccumulate in one pass. */
-void addProduct (float* resultRe, float* resultIm, const float* sumRe, const float* sumIm,
-                 const float* aRe, const float* aIm, const float* bRe, const float* bIm, int length) noexcept
+/** sum over i < length of a[i] b[i], in running sums of independent vectors (one would wait for
+    its own previous addition at every step). */
+NIMBRAVOX_KERNEL_BODY
+float dotProduct (const float* a, const float* b, int length) noexcept
 {
-    const int vectorLength = length & ~3;
+    Vector sums {}, sums2 {}, sums3 {}, sums4 {};
     int i = 0;
 
-    for (; i < vectorLength; i += 4)
+    for (; i + 4 * vectorWidth <= length; i += 4 * vectorWidth)
     {
-        const __m128 ar = _mm_load_ps (aRe + i), ai = _mm_load_ps (aIm + i);
-        const __m128 br = _mm_load_ps (bRe + i), bi = _mm_load_ps (bIm + i);
-        const __m128 re = _mm_sub_ps (_mm_mul_ps (ar, br), _mm_mul_ps (ai, bi));
-        const __m128 im = _mm_add_ps (_mm_mul_ps (ar, bi), _mm_mul_ps (ai, br));
-        _mm_store_ps (resultRe + i, _mm_add_ps (_mm_load_ps (sumRe + i), re));
-        _mm_store_ps (resultIm + i, _mm_add_ps (_mm_load_ps (sumIm + i), im));
+        sums += load (a + i) * load (b + i);
+        sums2 += load (a + i + vectorWidth) * load (b + i + vectorWidth);
+        sums3 += load (a + i + 2 * vectorWidth) * load (b + i + 2 * vectorWidth);
+        sums4 += load (a + i + 3 * vectorWidth) * load (b + i + 3 * vectorWidth);
     }
 
+    for (; i + vectorWidth <= length; i += vectorWidth)
+        sums += load (a + i) * load (b + i);
+
+    sums += sums2 + (sums3 + sums4);
+
+    float sum = ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+
     for (; i < length; ++i)
-    {
-        resultRe[i] = sumRe[i] + (aRe[i] * bRe[i] - aIm[i] * bIm[i]);
-        resultIm[i] = sumIm[i] + (aRe[i] * bIm[i] + aIm[i] * bRe[i]);
-    }
+        sum += a[i] * b[i];
+
+    return sum;
+}
+
+/** One kernel body compiled for the baseline and for AVX with FMA. */
+template <auto body>
+struct Compiled
+{
+    template <typename... Args>
+    static auto baseline (Args... args) noexcept { return body (args...); }
+
+    template <typename... Args>
+    __attribute__ ((target ("avx,fma"))) static auto wide (Args... args) noexcept { return body (args...); }
+};
+
+struct KernelTable
+{
+    void (*accumulateProducts) (float*, float*, const float*, const float*, const SpectrumProduct*, int, int) noexcept;
+    void (*accumulateShared) (float*, float*, float*, float*, const SharedProduct*, int, int) noexcept;
+    float (*dotProduct) (const float*, const float*, int) noexcept;
+};
+
+const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<accumulateShared>::baseline,
+                                    Compiled<dotProduct>::baseline };
+const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<accumulateShared>::wide,
+                                Compiled<dotProduct>::wide };
+
+bool cpuRunsWideKernels() noexcept
+{
+    __builtin_cpu_init();   // may run before the constructors that would do it
+    return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
+}
+
+std::atomic<const KernelTable*> activeKernels { cpuRunsWideKernels() ? &wideKernels : &baselineKernels };
+
+const KernelTable& kernels() noexcept
+{
+    return *activeKernels.load (std::memory_order_relaxed);
 }
 } // namespace
+
+bool hasWideSpectrumKernels() noexcept
+{
+    return cpuRunsWideKernels();
+}
+
+void useSpectrumKernels (SpectrumKernels choice) noexcept
+{
+    activeKernels = choice == SpectrumKernels::baseline || ! cpuRunsWideKernels() ? &baselineKernels : &wideKernels;
+}
 
 void multiplyAccumulate (float* resultRe, float* resultIm,
                          const float* aRe, const float* aIm,
                          const float* bRe, const float* bIm, int length) noexcept
 {
-    addProduct (resultRe, resultIm, resultRe, resultIm, aRe, aIm, bRe, bIm, length);
+    const SpectrumProduct product { aRe, aIm, bRe, bIm };
+    kernels().accumulateProducts (resultRe, resultIm, resultRe, resultIm, &product, 1, length);
 }
 
 void sumBuffers (float* result, const float* a, const float* b, int length) noexcept
@@ -143,18 +229,27 @@ void sumBuffers (float* result, const float* a, const float* b, int length) noex
         result[i] = a[i] + b[i];
 }
 
-bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength)
+bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, Input input)
 {
+    const bool powerOfTwo = newBlockSize > 0 && (newBlockSize & (newBlockSize - 1)) == 0;
+
+    if (ready || ! powerOfTwo || newBlockSize > maxBlockSize || (ir == nullptr && irLength > 0))
+        return false;
+
+    irLength = std::max (irLength, 0);
+
+    ownsInput = input == Input::own;
     blockSize = newBlockSize;
     segSize = 2 * newBlockSize;
-    segCount = irLength > 0 ? (irLength + newBlockSize - 1) / newBlockSize : 0;
+    segCount = irLength > 0 ? (int) (((long long) irLength + newBlockSize - 1) / newBlockSize) : 0;
     complexSize = newBlockSize + 1;
 
     fft.prepare ((unsigned) segSize);
     fftBuffer.setSize (segSize);
 
-    for (int i = 0; i < segCount; ++i)
-        segments.add (new SplitComplexBuffer())->setSize (complexSize);
+    if (ownsInput)
+        for (int i = 0; i < segCount; ++i)
+            segments.add (new SplitComplexBuffer())->setSize (complexSize);
 
     for (int i = 0; i < segCount; ++i)
     {
@@ -171,42 +266,90 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength)
     preMultiplied.setSize (complexSize);
     conv.setSize (complexSize);
     overlap.setSize (blockSize);
-    inputBuffer.setSize (segSize);   // the block, then the transform's zero padding, never written
+
+    // A forward and an inverse transform of 2B in direct-sum multiply-adds: their double-precision
+    // butterflies cost some 16 of the sums' vector-wide multiply-adds per point and stage.
+    int stages = 1;
+
+    while ((1LL << stages) < segSize)
+        ++stages;
+
+    transformPairWork = 16LL * segSize * stages;
+
+    if (ownsInput)
+    {
+        reversedHead.setSize (blockSize);
+
+        for (int j = 0; j < std::min (irLength, blockSize); ++j)
+            reversedHead.data[blockSize - 1 - j] = ir[j];
+
+        olderOutput.setSize (blockSize);
+        inputBuffer.setSize (segSize);   // the block, then the transform's zero padding, never written
+    }
 
     current = 0;
     inputFill = 0;
     preMultipliedAhead = false;
+    olderOutputValid = false;
     ready = true;
     return true;
 }
 
+bool SingleConvolver::prefersDirectSum (int chunk) const noexcept
+{
+    // The direct sums' multiply-adds for outputs inputFill .. inputFill + chunk - 1.
+    return (long long) chunk * (2 * inputFill + chunk + 1) / 2 <= transformPairWork;
+}
+
 void SingleConvolver::process (const float* input, float* output, int numSamples) noexcept
 {
-    if (! ready || segCount == 0)
+    if (! ready || segCount == 0 || ! ownsInput)
         return;
 
     for (int done = 0; done < numSamples;)
     {
         const int chunk = std::min (numSamples - done, blockSize - inputFill);
+
+        if (inputFill == 0)
+            startBlock();
+
+        const bool direct = inputFill + chunk < blockSize && prefersDirectSum (chunk);
         std::copy (input + done, input + done + chunk, inputBuffer.data + inputFill);
 
-        auto& newest = *segments.getUnchecked (current);
-        fft.forward (inputBuffer.data, newest.re.data, newest.im.data);
+        if (direct)
+        {
+            convolveDirect (output + done, chunk);
+        }
+        else
+        {
+            auto& newest = *segments.getUnchecked (current);
+            fft.forward (inputBuffer.data, newest.re.data, newest.im.data);
+            convolveNewest (newest, output + done, chunk);
+        }
 
-        convolveNewest (newest, output + done, chunk);
         done += chunk;
     }
 }
 
 void SingleConvolver::processSharingInput (const SingleConvolver& twin, const float* input, float* output, int numSamples) noexcept
 {
-    if (! ready || segCount == 0 || numSamples <= 0)
+    if (! ready || segCount == 0 || numSamples <= 0 || ! ownsInput || ! twin.ownsInput)
         return;
 
     jassert (twin.ready && twin.segCount > 0 && twin.blockSize == blockSize && numSamples <= blockSize - inputFill
              && (twin.inputFill == 0 ? blockSize : twin.inputFill) == inputFill + numSamples);
 
+    if (inputFill == 0)
+        startBlock();
+
     std::copy (input, input + numSamples, inputBuffer.data + inputFill);
+
+    // The twin made the same choice for the same chunk: a direct sum has no spectrum to share.
+    if (inputFill + numSamples < blockSize && prefersDirectSum (numSamples))
+    {
+        convolveDirect (output, numSamples);
+        return;
+    }
 
     // A twin that has just completed its block has already stepped its ring past it.
     const int twinSlot = twin.inputFill == 0 ? (twin.current + 1 == twin.segCount ? 0 : twin.current + 1) : twin.current;
@@ -220,7 +363,7 @@ void SingleConvolver::processSharingInput (const SingleConvolver& twin, const fl
 
 void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output) noexcept
 {
-    if (! ready || segCount == 0 || ! source.ready || source.segCount == 0)
+    if (! ready || segCount == 0 || ! source.ready || source.segCount == 0 || ! source.ownsInput)
         return;
 
     jassert (inputFill == 0 && source.inputFill == 0 && source.blockSize == blockSize && segCount <= source.segCount);
@@ -271,13 +414,13 @@ void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output) 
     for (; m + 1 <= lastShared; m += 2)
     {
         const SharedProduct pair[2] = { sharedAt (m), sharedAt (m + 1) };
-        multiplyAccumulateShared<2> (nextRe, nextIm, ownRe, ownIm, pair, complexSize);
+        kernels().accumulateShared (nextRe, nextIm, ownRe, ownIm, pair, 2, complexSize);
     }
 
     for (; m <= lastShared; ++m)
     {
         const SharedProduct single[1] = { sharedAt (m) };
-        multiplyAccumulateShared<1> (nextRe, nextIm, ownRe, ownIm, single, complexSize);
+        kernels().accumulateShared (nextRe, nextIm, ownRe, ownIm, single, 1, complexSize);
     }
 
     for (int rest = m; rest <= ringSize - 2; ++rest)
@@ -287,47 +430,69 @@ void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output) 
         accumulateOwn (rest);
 
     source.preMultipliedAhead = true;
-    preMultipliedAhead = true;
+    preMultipliedAhead = false;
     convolveNewest (older (0), output, blockSize);
+}
+
+void SingleConvolver::startBlock() noexcept
+{
+    // The older blocks' products cannot change within a block: sum them once, at its start.
+    olderOutputValid = false;
+
+    if (preMultipliedAhead)
+    {
+        preMultipliedAhead = false;
+        return;
+    }
+
+    std::fill (preMultiplied.re.data, preMultiplied.re.data + complexSize, 0.0f);
+    std::fill (preMultiplied.im.data, preMultiplied.im.data + complexSize, 0.0f);
+
+    SpectrumProduct products[productsPerPass];
+    int numProducts = 0;
+
+    for (int i = 1, slot = current + 1; i < segCount; ++i, ++slot)
+    {
+        const auto& older = *segments.getUnchecked (slot < segCount ? slot : slot - segCount);
+        const auto& part = *segmentsIR.getUnchecked (i);
+        products[numProducts++] = { part.re.data, part.im.data, older.re.data, older.im.data };
+
+        if (numProducts == productsPerPass || i == segCount - 1)
+        {
+            kernels().accumulateProducts (preMultiplied.re.data, preMultiplied.im.data, preMultiplied.re.data, preMultiplied.im.data,
+                                products, numProducts, complexSize);
+            numProducts = 0;
+        }
+    }
+}
+
+void SingleConvolver::convolveDirect (float* output, int chunk) noexcept
+{
+    if (! olderOutputValid)
+    {
+        fft.inverse (fftBuffer.data, preMultiplied.re.data, preMultiplied.im.data);
+        sumBuffers (olderOutput.data, fftBuffer.data, overlap.data, blockSize);
+        olderOutputValid = true;
+    }
+
+    // Output t of the block takes partition 0's samples 0 .. t against input t .. 0: one dot product
+    // of the block's start with the end of the reversed partition.
+    const auto dot = kernels().dotProduct;
+
+    for (int j = 0; j < chunk; ++j)
+    {
+        const int t = inputFill + j;
+        output[j] = olderOutput.data[t] + dot (inputBuffer.data, reversedHead.data + (blockSize - 1 - t), t + 1);
+    }
+
+    inputFill += chunk;
 }
 
 void SingleConvolver::convolveNewest (const SplitComplexBuffer& newest, float* output, int chunk) noexcept
 {
-    // The older blocks' products cannot change within a block: sum them once, at its start (unless
-    // processBlockFrom() has formed the sum already).
-    if (inputFill == 0 && preMultipliedAhead)
-    {
-        preMultipliedAhead = false;
-    }
-    else if (inputFill == 0)
-    {
-        std::fill (preMultiplied.re.data, preMultiplied.re.data + complexSize, 0.0f);
-        std::fill (preMultiplied.im.data, preMultiplied.im.data + complexSize, 0.0f);
-
-        SpectrumProduct products[productsPerPass];
-        int numProducts = 0;
-
-        for (int i = 1, slot = current + 1; i < segCount; ++i, ++slot)
-        {
-            const auto& older = *segments.getUnchecked (slot < segCount ? slot : slot - segCount);
-            const auto& part = *segmentsIR.getUnchecked (i);
-            products[numProducts++] = { part.re.data, part.im.data, older.re.data, older.im.data };
-
-            if (numProducts == productsPerPass)
-            {
-                multiplyAccumulateGroup (preMultiplied.re.data, preMultiplied.im.data, products, complexSize);
-                numProducts = 0;
-            }
-        }
-
-        for (int p = 0; p < numProducts; ++p)
-            multiplyAccumulate (preMultiplied.re.data, preMultiplied.im.data, products[p].aRe, products[p].aIm,
-                                products[p].bRe, products[p].bIm, complexSize);
-    }
-
     const auto& first = *segmentsIR.getUnchecked (0);
-    addProduct (conv.re.data, conv.im.data, preMultiplied.re.data, preMultiplied.im.data,
-                first.re.data, first.im.data, newest.re.data, newest.im.data, complexSize);
+    const SpectrumProduct product { first.re.data, first.im.data, newest.re.data, newest.im.data };
+    kernels().accumulateProducts (conv.re.data, conv.im.data, preMultiplied.re.data, preMultiplied.im.data, &product, 1, complexSize);
 
     fft.inverse (fftBuffer.data, conv.re.data, conv.im.data);
     sumBuffers (output, fftBuffer.data + inputFill, overlap.data + inputFill, chunk);
@@ -336,7 +501,7 @@ void SingleConvolver::convolveNewest (const SplitComplexBuffer& newest, float* o
 
     if (inputFill == blockSize)
     {
-        std::fill (inputBuffer.data, inputBuffer.data + blockSize, 0.0f);
+        std::fill (inputBuffer.data, inputBuffer.data + inputBuffer.size / 2, 0.0f);
         inputFill = 0;
         std::copy (fftBuffer.data + blockSize, fftBuffer.data + segSize, overlap.data);
         current = (current == 0 ? segCount : current) - 1;
@@ -346,6 +511,7 @@ void SingleConvolver::convolveNewest (const SplitComplexBuffer& newest, float* o
 void SingleConvolver::reset()
 {
     ready = false;
+    ownsInput = true;
     blockSize = segSize = segCount = complexSize = current = inputFill = 0;
     segments.clear();
     segmentsIR.clear();
@@ -356,6 +522,9 @@ void SingleConvolver::reset()
     conv.clear();
     overlap.clear();
     inputBuffer.clear();
+    reversedHead.clear();
+    olderOutput.clear();
+    olderOutputValid = false;
 }
 
 void SingleConvolver::clearHistory() noexcept
@@ -373,6 +542,10 @@ void SingleConvolver::clearHistory() noexcept
     zero (preMultiplied.im);
     zero (overlap);
     zero (inputBuffer);
+
+    // The direct path's sum of the older blocks for the current block is of the forgotten input too.
+    zero (olderOutput);
+    olderOutputValid = false;
 }
 
 } // namespace BrovantineVornic

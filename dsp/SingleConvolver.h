@@ -8,14 +8,23 @@
 namespace BrovantineVornic
 {
 
-/** Complex multiply-accumulate per bin: result += a x b. All six arrays must be 16-byte aligned
-    (the first length / 4 x 4 bins are done with aligned 4-wide vector loads and stores). */
+/** Complex multiply-accumulate per bin: result += a x b, eight bins at a time and the rest one by
+    one; the arrays need only a float's alignment. */
 void multiplyAccumulate (float* resultRe, float* resultIm,
                          const float* aRe, const float* aIm,
                          const float* bRe, const float* bIm, int length) noexcept;
 
 /** result[i] = a[i] + b[i]. */
 void sumBuffers (float* result, const float* a, const float* b, int length) noexcept;
+
+/** Which spectrum kernels the convolvers run: the widest the CPU can (AVX with FMA where it has
+    them; the default) or the SSE baseline. For tests and benchmarks that compare the two; call it
+    while no convolver processes. */
+enum class SpectrumKernels { widest, baseline };
+void useSpectrumKernels (SpectrumKernels choice) noexcept;
+
+/** Whether this CPU runs the AVX kernels (the widest are then not the baseline). */
+bool hasWideSpectrumKernels() noexcept;
 
 /** Zero-latency uniformly partitioned convolution of one mono float stream (overlap-add with
     transforms of twice the partition size, so every product is a linear convolution).
@@ -32,12 +41,25 @@ public:
     SingleConvolver (const SingleConvolver&) = delete;
     SingleConvolver& operator= (const SingleConvolver&) = delete;
 
-    /** Cuts ir into partitions of blockSize (a power of two >= 1) and transforms them; ir is read
-        only during the call. Needs a fresh or reset() object. Always returns true. */
-    bool setup (int blockSize, const float* ir, int irLength);
+    /** Cuts ir into partitions of blockSize (a power of two, 1 .. maxBlockSize) and transforms them;
+        ir is read only during the call. Needs a fresh or reset() object. Returns false, and leaves
+        the object not set up, when blockSize is out of range, ir is null with samples to read, or
+        the object is already set up (a length of 0 or less gives no partition).
+
+        A stage set up with Input::fromSource only ever runs processBlockFrom(): it keeps no input
+        ring or input block of its own, and process() leaves the output untouched. */
+    enum class Input { own, fromSource };
+    bool setup (int blockSize, const float* ir, int irLength, Input input = Input::own);
+
+    /** The largest partition: its transform of 2 x maxBlockSize still counts in an int. */
+    static constexpr int maxBlockSize = 1 << 29;
 
     /** Writes numSamples output samples for the next numSamples input samples. input and output
-        may be the same array. Leaves the output untouched while not set up or with no partition. */
+        may be the same array. Leaves the output untouched while not set up or with no partition.
+
+        A call that ends inside a block and is short enough takes partition 0's part as a direct
+        sum in time instead of a transform pair (the older blocks' part is one inverse transform
+        per block), so tiny calls cost little whatever the partition size. */
     void process (const float* input, float* output, int numSamples) noexcept;
 
     /** process() of one whole block, for a convolver fed the very blocks that `source` is fed,
@@ -53,7 +75,8 @@ public:
         whose `twin` has just processed the very same call, with its current block holding the
         same samples as this one's: the newest block's spectrum is taken from the twin instead of
         being transformed again (the same transform of the same samples, so the output is exactly
-        process()'s). */
+        process()'s). A chunk that process() would take as direct sums needs no spectrum, and
+        takes nothing from the twin. */
     void processSharingInput (const SingleConvolver& twin, const float* input, float* output, int numSamples) noexcept;
 
     int getInputFill() const noexcept { return inputFill; }
@@ -70,10 +93,25 @@ public:
     int getNumSegments() const noexcept { return segCount; }
 
 private:
-    /** Steps 4 to 8 of a chunk whose input spectrum is `newest`. */
+    /** For a chunk whose input spectrum is `newest`: adds partition 0's product to the older
+        blocks' sum, transforms back, writes the chunk's output (plus the previous block's
+        overlap), and at the end of a block keeps the new overlap and steps the ring. */
     void convolveNewest (const SplitComplexBuffer& newest, float* output, int chunk) noexcept;
 
+    /** At a block's first chunk: preMultiplied = the older blocks' products with partitions 1 and
+        up, unless processBlockFrom() has formed that sum already. */
+    void startBlock() noexcept;
+
+    /** Whether a chunk of `chunk` samples that leaves the block unfinished costs less as direct
+        sums than as a transform pair. */
+    bool prefersDirectSum (int chunk) const noexcept;
+
+    /** A chunk that leaves the block unfinished, its samples already in inputBuffer: output =
+        the older blocks' part of the block (olderOutput) + partition 0 applied as a direct sum. */
+    void convolveDirect (float* output, int chunk) noexcept;
+
     bool ready = false;
+    bool ownsInput = true;
     int blockSize = 0;
     int segSize = 0;
     int segCount = 0;
@@ -89,6 +127,10 @@ private:
     Buffer<float> fftBuffer;
     Buffer<float> overlap;
     Buffer<float> inputBuffer;   // 2B: the current block, zeros after inputFill and in the second half
+    Buffer<float> reversedHead;  // partition 0 in reverse order, for the direct sums
+    Buffer<float> olderOutput;   // B: the older blocks' output in the current block (with the overlap)
+    bool olderOutputValid = false;
+    long long transformPairWork = 0;   // what a transform pair costs, in direct-sum multiply-adds
     RealFft fft;
 };
 

@@ -7,9 +7,16 @@
 
 namespace
 {
-constexpr int minimumTailBlockSize = 8192;  // keeps the worker's jobs few and long
 constexpr int fallbackBlockSize = 128;
-constexpr int largestHeadBlockSize = 1 << 29;  // doubling past it would overflow int
+
+// Measured with the hall (PeerPluginBench, ChainBench): below 256 the head's and first tail's
+// products cost more than the direct sums of short calls save, above 1024 the direct sums cost more
+// than the products save. A tail of 8192 balances the first two stages against the long tail's
+// partitions at every head size in between (4096 and 16384 cost more), and gives each worker job
+// 8192 samples of time.
+constexpr int smallestHeadBlockSize = 256;
+constexpr int largestHeadBlockSize = 1024;
+constexpr int tailBlockSizeForHeads = 8192;
 
 // What hosts can mean by a sample rate; anything else (inf, NaN, 0, 1e9) is a host's mistake, which
 // must not size the resampled impulses.
@@ -145,6 +152,21 @@ void NimbravoxAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     suspendProcessing (false);
 }
 
+NimbravoxAudioProcessor::PartitionSizes NimbravoxAudioProcessor::partitionSizesFor (int samplesPerBlock) noexcept
+{
+    // The head partition follows the announced block within bounds: hosts send other lengths than
+    // they announce, and the convolver takes any call at any partition size (short calls as direct
+    // sums, long ones as several head blocks), so the sizes are chosen for the cost alone.
+    const int n = juce::jlimit (smallestHeadBlockSize, largestHeadBlockSize, samplesPerBlock);
+    int head = 1;
+
+    while (head < n)
+        head *= 2;
+
+    static_assert (tailBlockSizeForHeads >= 2 * largestHeadBlockSize, "a tail period holds whole head blocks");
+    return { head, tailBlockSizeForHeads };
+}
+
 void NimbravoxAudioProcessor::updateBlockSizes (int samplesPerBlock)
 {
     int n = samplesPerBlock;
@@ -155,13 +177,11 @@ void NimbravoxAudioProcessor::updateBlockSizes (int samplesPerBlock)
     if (n < 0)
         n = fallbackBlockSize;
 
-    n = juce::jmin (n, largestHeadBlockSize);
-    headBlockSize = 1;
-
-    while (headBlockSize < n)
-        headBlockSize *= 2;
-
-    tailBlockSize = juce::jmax (minimumTailBlockSize, 2 * headBlockSize);
+    // Sizes for the next load: a new announced size at the same rate keeps the partitions that are
+    // set up, so that the reverberation goes on without a gap (any size serves any call lengths).
+    const auto sizes = partitionSizesFor (n);
+    headBlockSize = sizes.head;
+    tailBlockSize = sizes.tail;
 }
 
 // Buffers, loaded audio, convolvers and worker threads stay until the next preparation or the end.

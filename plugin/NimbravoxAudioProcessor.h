@@ -146,8 +146,15 @@ public:
     float appliedShift = 0.0f;                             // audio thread: the shift last given to both
     ProductNames names;
 
+    struct PartitionSizes { int head, tail; };
+
+    /** The convolvers' partition sizes for a host that announces samplesPerBlock: head = the
+        smallest power of two not below it, kept within 256 .. 1024; tail = 8192. */
+    static PartitionSizes partitionSizesFor (int samplesPerBlock) noexcept;
+
 private:
-    /** Head partition: the smallest power of two not below samplesPerBlock; tail: max (8192, 2 x head). */
+    /** partitionSizesFor() the announced block size (or the base's, or 128 when neither is known),
+        for the next load of the impulses (at a new sample rate). */
     void updateBlockSizes (int samplesPerBlock);
 
     /** Reads the embedded audio and sets up the convolvers; runs inside prepareToPlay's suspension. */

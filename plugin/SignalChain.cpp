@@ -137,7 +137,7 @@ void SignalChain::convolve (NimbravoxAudioProcessor& p, const float* left, const
         if (! hq && slot != selected)
             continue;
 
-        p.wetBuffers[slot].clear();
+        p.wetBuffers[slot].clear (0, n);   // only the block: the buffer holds the prepared length, often far longer
         runs[slot] = p.channelConvolvers[0].isReady (slot) && p.channelConvolvers[1].isReady (slot);
     }
 
@@ -425,7 +425,7 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
 
     if (bypassed.load (std::memory_order_relaxed))
     {
-        dryBuffer.clear();
+        dryBuffer.clear (0, n);
         meterFollower.process (n, dryBuffer.getArrayOfReadPointers());
         wetPathResumes = true;
     }

@@ -66,7 +66,7 @@ def comparison_section(rows, conv_rows):
            "zita-convolver runs in its synchronous mode (it waits for late partitions, as ours waits for its "
            "worker); `juce::dsp::Convolution` is zero-latency non-uniform with the head equal to the block size."]
     if conv_rows:
-        out += ["", "The ConvolverBench columns are the DSP issue's own benchmark from the same run (the same "
+        out += ["", "The ConvolverBench columns come from `bench/ConvolverBench.cpp` in the same run (the same "
                 "hall-length impulse and pacing; it subtracts the idle loop's CPU and runs zita-convolver in its "
                 "asynchronous mode): `convolverAtHostBlock` and `zitaConvolverAtHostBlock`, paced."]
     for impulse in ("room", "hall"):
@@ -92,7 +92,7 @@ def plugin_section(plugin, chain, comparison):
            "The whole processor, stereo, default settings, steady noise in, paced at 8x real time like the "
            "convolution table (`PluginBench`): CPU of the process (audio thread plus the four convolver "
            "workers) per second of audio, as a percentage of one core. HQ on runs both impulses and the "
-           "pitch drift; off, only the selected (hall) impulse. The chain issue's `ChainBench` (every stage "
+           "pitch drift; off, only the selected (hall) impulse. `ChainBench` (every stage "
            "at work, 60 s of noise flat out, caches warm) is given beside it.", "",
            "| block | HQ on: core % | HQ on: audio thread % | HQ off: core % | HQ off: audio thread % | "
            "ChainBench HQ on % | ChainBench HQ off % | HQ off vs. zita, two hall channels | "
@@ -119,6 +119,47 @@ def plugin_section(plugin, chain, comparison):
             "convolves the same two channels and adds the filters, the mix, the noise bed and the limiter: "
             "above 1, our whole chain costs less than their convolution alone."]
     return out
+
+
+def peer_section(rows):
+    out = ["## Beside LSP Impulse Reverb, one run", "",
+           "The built `Nimbravox.so` and Debian's LSP Impulse Reverb (`lsp-plugins-vst`), both loaded through "
+           "the raw VST2 ABI (`PeerPluginBench`): stereo, 48 kHz, flat out, the embedded hall (166797 samples "
+           "at 44.1 kHz) in both, the peer's convolvers set to left-to-left and right-to-right as ours "
+           "convolve. Cost: CPU ms of the whole process per second of audio, less the loaded plug-in's idle "
+           "cost over the same time; ratios are ours divided by the peer's (below 1: ours costs less).", "",
+           "| block | HQ on ms/s | HQ off ms/s | LSP ms/s | HQ on / LSP | HQ off / LSP | "
+           "audio thread: HQ on | HQ off | LSP |",
+           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    any_row = False
+    for block in (64, 256, 1024):
+        get = lambda name: rows.get(f"PeerPlugin/{block}/{name}")
+        on, off, lsp = get("Nimbravox"), get("NimbravoxHqOff"), get("Lsp")
+        any_row = any_row or any(r is not None for r in (on, off, lsp))
+        thread = lambda r: fmt(r and "skipped" not in r and r.get("audioThreadMsPerSecond") or None)
+        out.append(f"| {block} | {fmt(time_of(on))} | {fmt(time_of(off))} | {fmt(time_of(lsp))} | "
+                   f"{fmt(ratio(time_of(on), time_of(lsp)))} | {fmt(ratio(time_of(off), time_of(lsp)))} | "
+                   f"{thread(on)} | {thread(off)} | {thread(lsp)} |")
+    return out if any_row else out[:1] + ["", "(not measured in this run)"]
+
+
+def block_pattern_section(rows):
+    out = ["## Block patterns: what hosts send against what they announced", "",
+           "The whole processor, HQ on, paced at 8x real time (`BlockPatternBench`), fed call lengths other than "
+           "the announced one. Cost: CPU ms of the process per second of audio; the ratio divides it by the "
+           "cost of the same audio in blocks of the announced size; call p99.9 / max: one call's wall time as "
+           "a fraction of its audio's duration.", "",
+           "| announced / sent | ms/s | x real time | vs. announced blocks | call p99.9 | call max |",
+           "|---|---:|---:|---:|---:|---:|"]
+    patterns = [key(n)[len("BlockPattern/"):] for n in rows if n.startswith("BlockPattern/")]
+    for pattern in patterns:
+        row = rows.get("BlockPattern/" + pattern)
+        announced = pattern.split("/")[0]
+        base = rows.get(f"BlockPattern/{announced}/Sent{announced[len('Announced'):]}")
+        out.append(f"| {pattern} | {fmt(time_of(row))} | {fmt(row and row.get('realTimeFactor'))} | "
+                   f"{fmt(ratio(time_of(row), time_of(base)))} | {fmt(row and row.get('callP999'))} | "
+                   f"{fmt(row and row.get('callMax'))} |")
+    return out if patterns else out[:1] + ["", "(not measured in this run)"]
 
 
 def denormal_section(rows):
@@ -169,6 +210,8 @@ def main():
     chain = named.get("nimbravox_bench_ChainBench", {})
     plugin = named.get("nimbravox_bench_PluginBench", {})
     conv = named.get("nimbravox_bench_ConvolverBench", {})
+    peer = named.get("nimbravox_bench_PeerPluginBench", {})
+    patterns = named.get("nimbravox_bench_BlockPatternBench", {})
 
     try:
         commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
@@ -185,7 +228,12 @@ def main():
              "the same run and move together.", ""]
     lines += comparison_section(comparison, conv) + [""]
     lines += plugin_section(plugin, chain, comparison) + [""]
+    lines += peer_section(peer) + [""]
+    lines += block_pattern_section(patterns) + [""]
     lines += denormal_section(plugin) + [""]
+    profile = pathlib.Path(__file__).resolve().parent.parent / "bench" / "PROFILE.md"
+    if profile.exists():
+        lines += profile.read_text().rstrip("\n").split("\n") + [""]
     lines += raw_section(runs) + [""]
     pathlib.Path(output).write_text("\n".join(lines))
 

@@ -8,7 +8,7 @@ packages=(
     libxcursor-dev libfontconfig1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick fonts-liberation
-    libfftw3-dev libzita-convolver-dev python3
+    libfftw3-dev libzita-convolver-dev lsp-plugins-vst python3
     clang libclang-rt-14-dev
 )
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -37,9 +38,10 @@ const StageCase stageCases[] = {
     { "UnitHead",         100,    1,    16,   300 },
     { "RoundedUpSizes",   8500,   3000, 5000, 500 },
     { "Long166797",       166797, 128,  8192, 3000 },
+    { "LargeHead",        20000,  1024, 8192, 2000 },
 };
 
-enum class Calls { zeroLengthBetween, one, seven, hundred, headMinusOne, head, headPlusOne, fiveThousand, randomMix };
+enum class Calls { zeroLengthBetween, one, seven, hundred, headMinusOne, head, headPlusOne, fiveThousand, shortAndLong, randomMix };
 
 std::vector<int> callLengths (Calls calls, int headBlockSize)
 {
@@ -53,6 +55,8 @@ std::vector<int> callLengths (Calls calls, int headBlockSize)
         case Calls::head:              return { headBlockSize };
         case Calls::headPlusOne:       return { headBlockSize + 1 };
         case Calls::fiveThousand:      return { 5000 };
+        // Within one head block: direct sums, a partial block through the transforms, direct sums again.
+        case Calls::shortAndLong:      return { 5, std::max (headBlockSize - 9, 1), 3 };
         case Calls::randomMix:         break;
     }
 
@@ -69,7 +73,7 @@ std::vector<int> callLengths (Calls calls, int headBlockSize)
 const char* callsName (Calls calls)
 {
     const char* names[] = { "ZeroLengthBetween", "One", "Seven", "Hundred", "HeadMinusOne", "Head", "HeadPlusOne",
-                            "FiveThousand", "RandomMix" };
+                            "FiveThousand", "ShortAndLong", "RandomMix" };
     return names[(int) calls];
 }
 
@@ -138,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P (Stages, ConvolverMatchesDirectSum,
                                               ::testing::Values (Calls::zeroLengthBetween, Calls::one, Calls::seven,
                                                                  Calls::hundred, Calls::headMinusOne, Calls::head,
                                                                  Calls::headPlusOne, Calls::fiveThousand,
-                                                                 Calls::randomMix)),
+                                                                 Calls::shortAndLong, Calls::randomMix)),
                           [] (const ::testing::TestParamInfo<std::tuple<StageCase, Calls>>& param)
                           {
                               return std::string (std::get<0> (param.param).name) + "_"
@@ -162,8 +166,17 @@ TEST_P (TailOnCallingThread, ConvolverWhoseWorkerCannotStartRunsTheJobInline)
     EXPECT_FALSE (convolver.isTailPending());
 }
 
+TEST_P (TailOnCallingThread, TheBaselineKernelsMatchTheDirectSumToo)
+{
+    // On a CPU with AVX the other cases run the wide kernels; these run the SSE ones everywhere.
+    BrovantineVornic::useSpectrumKernels (BrovantineVornic::SpectrumKernels::baseline);
+    DoubleConvolver convolver;
+    expectDirectConvolution (convolver, GetParam(), callLengths (Calls::randomMix, GetParam().headBlockSize));
+    BrovantineVornic::useSpectrumKernels (BrovantineVornic::SpectrumKernels::widest);
+}
+
 INSTANTIATE_TEST_SUITE_P (Stages, TailOnCallingThread,
-                          ::testing::Values (stageCases[5], stageCases[7], stageCases[11]),
+                          ::testing::Values (stageCases[5], stageCases[7], stageCases[11], stageCases[12]),
                           [] (const ::testing::TestParamInfo<StageCase>& param) { return std::string (param.param.name); });
 
 class StoppableConvolver : public Convolver
@@ -271,7 +284,7 @@ TEST (Convolver, TrimsTheImpulseEndBelowOneMillionth)
 }
 
 /** A convolver that is not ready, or has no stage, must not write a single sample. */
-void expectOutputUntouched (Convolver& convolver)
+void expectOutputUntouched (DoubleConvolver& convolver)
 {
     const auto input = seededNoise (3000, 2);
     std::vector<float> output (input.size(), 123.0f);
@@ -309,6 +322,44 @@ TEST (Convolver, LeavesTheOutputUntouchedWhenNeverSetUpSilentOrReset)
     EXPECT_TRUE (reset.ready);
     EXPECT_EQ (reset.getIrLength(), 0);
     expectOutputUntouched (reset);
+}
+
+TEST (Convolver, RefusesSizesItCannotPartitionAndStaysNotSetUp)
+{
+    struct Case { const char* what; int head, tail; bool nullImpulse, setUpBefore; };
+    const Case cases[] = {
+        { "head block 0",                    0,       256,     false, false },
+        { "tail block 0",                    64,      0,       false, false },
+        { "negative head block",             -64,     256,     false, false },
+        { "head above the tail",             512,     256,     false, false },
+        { "head above the tail once rounded", 300,    255,     false, false },
+        { "tail beyond the largest",         64,      1 << 30, false, false },
+        { "head overflowing when rounded",   std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), false, false },
+        { "no impulse to read",              64,      256,     true,  false },
+        { "set up twice",                    64,      256,     false, true },
+    };
+
+    const auto impulse = decayingImpulse (1283, 4);
+
+    for (const auto& c : cases)
+    {
+        DoubleConvolver convolver;
+
+        if (c.setUpBefore)
+        {
+            ASSERT_TRUE (convolver.setup (64, 256, impulse.data(), (int) impulse.size()));
+        }
+
+        const bool wasReady = convolver.ready;
+        EXPECT_FALSE (convolver.setup (c.head, c.tail, c.nullImpulse ? nullptr : impulse.data(), (int) impulse.size())) << c.what;
+        EXPECT_EQ (convolver.ready, wasReady) << c.what;
+
+        if (! wasReady)
+        {
+            EXPECT_EQ (convolver.getIrLength(), 0) << c.what;
+            expectOutputUntouched (convolver);
+        }
+    }
 }
 
 TEST (Convolver, SettingUpAgainWithOtherSizesKeepsNothingOfTheOldState)
@@ -417,9 +468,12 @@ TEST (Convolver, DestroyingItWhileIdleEndsTheWorker)
 // Two convolvers fed one stream, the second taking the first one's input transforms whenever the two
 // heads are in step, as the processor runs its two impulse slots: the output must be exactly that of
 // a convolver that transforms its input itself, also around a stretch in which only the first runs.
-TEST (DoubleConvolver, SharingTheTwinsInputTransformGivesExactlyItsOwnOutput)
+struct SharingCall { int length; bool bothRun; };
+
+/** The twin, a convolver that shares its input transforms whenever it may, and one that never does,
+    over six rounds of the calls: the sharing one's output must be exactly the plain one's. */
+void expectSharingGivesItsOwnOutput (int H, int T, const std::vector<SharingCall>& calls, int minimumShared)
 {
-    constexpr int H = 64, T = 256;
     const auto impulseA = decayingImpulse (3 * T + 100, 11);
     const auto impulseB = decayingImpulse (2 * T + 300, 12);
     DoubleConvolver twin, sharing, plain;
@@ -427,11 +481,12 @@ TEST (DoubleConvolver, SharingTheTwinsInputTransformGivesExactlyItsOwnOutput)
     sharing.setup (H, T, impulseB.data(), (int) impulseB.size());
     plain.setup (H, T, impulseB.data(), (int) impulseB.size());
 
-    struct Call { int length; bool bothRun; };
-    const Call calls[] = { { 64, true }, { 64, true }, { 30, true }, { 34, true }, { 100, true }, { 28, true },
-                           { 50, false }, { 14, false }, { 64, false }, { 64, true }, { 14, true }, { 64, true }, { 64, true },
-                           { 40, false }, { 24, false }, { 50, true }, { 64, true }, { 64, true }, { 1, true }, { 63, true } };
-    const auto input = seededNoise (6 * 960, 13);
+    int perRound = 0;
+
+    for (const auto& call : calls)
+        perRound += call.length;
+
+    const auto input = seededNoise (6 * perRound, 13);
     std::vector<float> twinOut (input.size()), sharingOut (input.size()), plainOut (input.size());
     bool inStep = false;
     int shared = 0, position = 0;
@@ -465,9 +520,64 @@ TEST (DoubleConvolver, SharingTheTwinsInputTransformGivesExactlyItsOwnOutput)
         }
     }
 
-    EXPECT_GT (shared, 20);
+    EXPECT_GT (shared, minimumShared) << "head " << H;
 
     for (size_t i = 0; i < sharingOut.size(); ++i)
-        ASSERT_EQ (sharingOut[i], plainOut[i]) << "sample " << i;
+        ASSERT_EQ (sharingOut[i], plainOut[i]) << "head " << H << ", sample " << i;
+}
+
+TEST (DoubleConvolver, SharingTheTwinsInputTransformGivesExactlyItsOwnOutput)
+{
+    expectSharingGivesItsOwnOutput (64, 256, { { 64, true }, { 64, true }, { 30, true }, { 34, true }, { 100, true }, { 28, true },
+                                               { 50, false }, { 14, false }, { 64, false }, { 64, true }, { 14, true }, { 64, true }, { 64, true },
+                                               { 40, false }, { 24, false }, { 50, true }, { 64, true }, { 64, true }, { 1, true }, { 63, true } },
+                                    20);
+
+    // A head of 1024: calls within a block as direct sums, and long ones through the transforms
+    // before the block is complete.
+    expectSharingGivesItsOwnOutput (1024, 2048, { { 5, true }, { 1000, true }, { 3, true }, { 16, true }, { 900, false },
+                                                  { 124, false }, { 7, true }, { 1017, true }, { 1024, true }, { 64, true } },
+                                    8);
 }
 } // namespace
+
+//==============================================================================
+// A convolver that forgets its history in the middle of a head block (where short calls take the
+// direct path and keep the older blocks' sum for the rest of the block) sounds like one that only
+// ever heard silence before, from the very next call on.
+TEST (DoubleConvolver, ClearingHistoryMidBlockSoundsLikeAConvolverThatHeardOnlySilence)
+{
+    const auto impulse = seededNoise (20000, 71, 0.05f);
+    const auto burst = seededNoise (10000, 72);
+    const auto music = seededNoise (30000, 73);
+
+    for (const int callLength : { 1, 7, 100 })
+    {
+        DoubleConvolver forgetting, fresh;
+        ASSERT_TRUE (forgetting.setup (256, 8192, impulse.data(), (int) impulse.size()));
+        ASSERT_TRUE (fresh.setup (256, 8192, impulse.data(), (int) impulse.size()));
+
+        std::vector<float> scratch ((size_t) callLength);
+        const std::vector<float> silence ((size_t) callLength, 0.0f);
+
+        for (int start = 0; start + callLength <= (int) burst.size(); start += callLength)
+        {
+            forgetting.process (burst.data() + start, scratch.data(), callLength);
+            fresh.process (silence.data(), scratch.data(), callLength);
+        }
+
+        ASSERT_NE (forgetting.getHeadInputFill(), 0) << "the history must be cleared inside a head block";
+        forgetting.clearHistory();
+
+        std::vector<float> heard (music.size()), expected (music.size());
+
+        for (int start = 0; start + callLength <= (int) music.size(); start += callLength)
+        {
+            forgetting.process (music.data() + start, heard.data() + start, callLength);
+            fresh.process (music.data() + start, expected.data() + start, callLength);
+        }
+
+        for (size_t i = 0; i < music.size(); ++i)
+            ASSERT_NEAR (heard[i], expected[i], 1e-5f) << "call length " << callLength << ", sample " << i;
+    }
+}

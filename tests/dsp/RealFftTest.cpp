@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <limits>
 #include <random>
@@ -212,6 +213,33 @@ INSTANTIATE_TEST_SUITE_P (PowersOfTwo, RealFftSizes,
                           ::testing::Values (2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u,
                                              2048u, 4096u, 8192u, 16384u),
                           [] (const ::testing::TestParamInfo<unsigned>& size) { return "N" + std::to_string (size.param); });
+
+TEST (RealFft, ReadsAndWritesSamplesAtAnyFloatOffset)
+{
+    // Samples one float past an 8-byte boundary: the transform must not assume more alignment.
+    constexpr unsigned n = 256;
+    const auto samples = seededNoise ((int) n, 31);
+    std::vector<float> aligned (samples), shifted (n + 1), alignedRe (n / 2 + 1), alignedIm (n / 2 + 1);
+    std::vector<float> re (n / 2 + 1), im (n / 2 + 1);
+    std::copy (samples.begin(), samples.end(), shifted.begin() + 1);
+    ASSERT_NE (reinterpret_cast<std::uintptr_t> (shifted.data() + 1) % 8, 0u);
+
+    RealFft fft;
+    fft.prepare (n);
+    fft.forward (aligned.data(), alignedRe.data(), alignedIm.data());
+    fft.forward (shifted.data() + 1, re.data(), im.data());
+    EXPECT_EQ (re, alignedRe);
+    EXPECT_EQ (im, alignedIm);
+
+    std::vector<float> back (n + 1, 0.0f);
+    fft.inverse (back.data() + 1, re.data(), im.data());
+    fft.inverse (aligned.data(), alignedRe.data(), alignedIm.data());
+
+    for (unsigned i = 0; i < n; ++i)
+        ASSERT_EQ (back[i + 1], aligned[i]) << i;
+
+    EXPECT_EQ (back[0], 0.0f) << "nothing before the samples is written";
+}
 
 //==============================================================================
 // The sizes the convolvers use, up to the transforms of the partitions for host blocks past 4096.

@@ -13,18 +13,28 @@ struct PartitionCase { int blockSize, irLength; };
 
 void PrintTo (const PartitionCase& c, std::ostream* os) { *os << "B " << c.blockSize << ", L " << c.irLength; }
 
-class SingleConvolverMatchesDirectSum : public ::testing::TestWithParam<PartitionCase> {};
+/** Runs the convolvers with the given spectrum kernels until it goes out of scope. */
+struct ScopedKernels
+{
+    explicit ScopedKernels (BrovantineVornic::SpectrumKernels choice) { BrovantineVornic::useSpectrumKernels (choice); }
+    ~ScopedKernels() { BrovantineVornic::useSpectrumKernels (BrovantineVornic::SpectrumKernels::widest); }
+};
+
+class SingleConvolverMatchesDirectSum : public ::testing::TestWithParam<std::tuple<PartitionCase, BrovantineVornic::SpectrumKernels>> {};
 
 TEST_P (SingleConvolverMatchesDirectSum, ForEveryCallLengthAndInPlace)
 {
-    const auto [blockSize, irLength] = GetParam();
+    const auto [partitions, kernels] = GetParam();
+    const auto [blockSize, irLength] = partitions;
+    const ScopedKernels scopedKernels (kernels);
     const auto impulse = decayingImpulse (irLength, (unsigned) irLength);
     const auto input = seededNoise (1500, 21);
     const auto expected = directConvolution (input, impulse, (int) input.size());
     const double tolerance = 2.0e-5 * (1.0 + std::sqrt ((double) irLength));
 
     const std::vector<std::vector<int>> callPatterns = {
-        { 0, 1 }, { 1 }, { std::max (blockSize - 1, 1) }, { blockSize }, { blockSize + 1 }, { 3 * blockSize + 5 }
+        { 0, 1 }, { 1 }, { std::max (blockSize - 1, 1) }, { blockSize }, { blockSize + 1 }, { 3 * blockSize + 5 },
+        { 5, std::max (blockSize - 9, 1), 3 }   // direct sums, a partial block through the transforms, direct sums
     };
 
     for (const auto& lengths : callPatterns)
@@ -52,10 +62,14 @@ TEST_P (SingleConvolverMatchesDirectSum, ForEveryCallLengthAndInPlace)
         ASSERT_NEAR (inPlace[i], expected[i], tolerance) << "in place, sample " << i;
 }
 
+// Both kernel sets: on a CPU without AVX the widest are the baseline, and the cases run twice alike.
 INSTANTIATE_TEST_SUITE_P (Partitions, SingleConvolverMatchesDirectSum,
-                          ::testing::Values (PartitionCase { 1, 1 }, PartitionCase { 1, 40 }, PartitionCase { 64, 1 },
-                                             PartitionCase { 64, 63 }, PartitionCase { 64, 64 }, PartitionCase { 64, 65 },
-                                             PartitionCase { 64, 197 }, PartitionCase { 256, 1000 }));
+                          ::testing::Combine (::testing::Values (PartitionCase { 1, 1 }, PartitionCase { 1, 40 }, PartitionCase { 64, 1 },
+                                                                 PartitionCase { 64, 63 }, PartitionCase { 64, 64 }, PartitionCase { 64, 65 },
+                                                                 PartitionCase { 64, 197 }, PartitionCase { 256, 1000 },
+                                                                 PartitionCase { 1024, 3000 }),
+                                              ::testing::Values (BrovantineVornic::SpectrumKernels::widest,
+                                                                 BrovantineVornic::SpectrumKernels::baseline)));
 
 // The two-stage convolver runs its first tail from the head's ring, and that pass also forms the
 // head's sum for its next block: both must give the very samples that running them apart would,
@@ -170,6 +184,76 @@ TEST (MultiplyAccumulate, AddsTheComplexProductForEveryLengthAndNoFurther)
             const double im = im0[(size_t) i] + (inside ? (double) aRe.data[i] * bIm.data[i] + (double) aIm.data[i] * bRe.data[i] : 0.0);
             ASSERT_NEAR (resultRe.data[i], re, 1e-6) << "length " << length << ", bin " << i;
             ASSERT_NEAR (resultIm.data[i], im, 1e-6) << "length " << length << ", bin " << i;
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+TEST (SingleConvolver, RefusesWhatItCannotPartitionAndStaysNotSetUp)
+{
+    struct Case { const char* what; int blockSize; bool nullImpulse; };
+    const Case cases[] = {
+        { "block 0", 0, false },           { "negative block", -64, false },
+        { "block not a power of two", 96, false }, { "block beyond the largest", SingleConvolver::maxBlockSize * 2, false },
+        { "no impulse to read", 64, true },
+    };
+    const auto impulse = decayingImpulse (300, 3);
+
+    for (const auto& c : cases)
+    {
+        SingleConvolver convolver;
+        EXPECT_FALSE (convolver.setup (c.blockSize, c.nullImpulse ? nullptr : impulse.data(), (int) impulse.size())) << c.what;
+        EXPECT_FALSE (convolver.isReady()) << c.what;
+        EXPECT_EQ (convolver.getNumSegments(), 0) << c.what;
+
+        std::vector<float> output (100, 7.0f);
+        convolver.process (impulse.data(), output.data(), (int) output.size());
+
+        for (float sample : output)
+            ASSERT_EQ (sample, 7.0f) << c.what;
+    }
+
+    SingleConvolver twice;
+    ASSERT_TRUE (twice.setup (64, impulse.data(), (int) impulse.size()));
+    EXPECT_FALSE (twice.setup (128, impulse.data(), (int) impulse.size())) << "needs a reset in between";
+    EXPECT_EQ (twice.getBlockSize(), 64);
+    EXPECT_EQ (twice.getNumSegments(), 5);
+}
+} // namespace
+
+namespace
+{
+TEST (SpectrumKernels, BothSetsAccumulateEveryBinAsTheDoubleSum)
+{
+    // Lengths around the vector width and a partition's bins: every bin of the vector part and of
+    // the remainder must be accumulated, none twice and none past the end.
+    for (auto kernels : { BrovantineVornic::SpectrumKernels::widest, BrovantineVornic::SpectrumKernels::baseline })
+    {
+        const ScopedKernels scopedKernels (kernels);
+
+        for (int length : { 1, 3, 7, 8, 9, 15, 16, 17, 33, 257, 1025 })
+        {
+            const auto aRe = seededNoise (length, 1), aIm = seededNoise (length, 2);
+            const auto bRe = seededNoise (length, 3), bIm = seededNoise (length, 4);
+            auto re = seededNoise (length + 1, 5), im = seededNoise (length + 1, 6);
+            const auto startRe = re, startIm = im;
+
+            BrovantineVornic::multiplyAccumulate (re.data(), im.data(), aRe.data(), aIm.data(), bRe.data(), bIm.data(), length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                const double expectedRe = (double) startRe[(size_t) i] + (double) aRe[(size_t) i] * bRe[(size_t) i]
+                                          - (double) aIm[(size_t) i] * bIm[(size_t) i];
+                const double expectedIm = (double) startIm[(size_t) i] + (double) aRe[(size_t) i] * bIm[(size_t) i]
+                                          + (double) aIm[(size_t) i] * bRe[(size_t) i];
+                ASSERT_NEAR (re[(size_t) i], expectedRe, 1.0e-6) << "length " << length << ", bin " << i;
+                ASSERT_NEAR (im[(size_t) i], expectedIm, 1.0e-6) << "length " << length << ", bin " << i;
+            }
+
+            EXPECT_EQ (re[(size_t) length], startRe[(size_t) length]) << "nothing past the end, length " << length;
+            EXPECT_EQ (im[(size_t) length], startIm[(size_t) length]) << "nothing past the end, length " << length;
         }
     }
 }

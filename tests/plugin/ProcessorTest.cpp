@@ -190,7 +190,7 @@ struct BlockSizeCase { int samplesPerBlock, head, tail; };
 
 class ProcessorBlockSizes : public ::testing::TestWithParam<BlockSizeCase> {};
 
-TEST_P (ProcessorBlockSizes, FollowTheHostsBlockSize)
+TEST_P (ProcessorBlockSizes, FollowTheHostsBlockSizeWithinBounds)
 {
     const auto [samplesPerBlock, head, tail] = GetParam();
     NimbravoxAudioProcessor processor;
@@ -207,17 +207,17 @@ TEST_P (ProcessorBlockSizes, FollowTheHostsBlockSize)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ProcessorBlockSizes, ::testing::Values (
-    BlockSizeCase { 1, 1, 8192 },         BlockSizeCase { 64, 64, 8192 },       BlockSizeCase { 100, 128, 8192 },
-    BlockSizeCase { 512, 512, 8192 },     BlockSizeCase { 4096, 4096, 8192 },   BlockSizeCase { 4097, 8192, 16384 },
-    BlockSizeCase { 8192, 8192, 16384 }));
+    BlockSizeCase { 1, 256, 8192 },       BlockSizeCase { 64, 256, 8192 },      BlockSizeCase { 256, 256, 8192 },
+    BlockSizeCase { 257, 512, 8192 },     BlockSizeCase { 512, 512, 8192 },     BlockSizeCase { 1000, 1024, 8192 },
+    BlockSizeCase { 4096, 1024, 8192 },   BlockSizeCase { 32768, 1024, 8192 }));
 
 TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
 {
     struct Case { double sampleRate; int samplesPerBlock; double storedRate; int head; };
 
     for (const auto [sampleRate, samplesPerBlock, storedRate, head] : { Case { 0.0, 512, 44100.0, 512 },
-                                                                        Case { -1.0, 100, 44100.0, 128 },
-                                                                        Case { 48000.0, 0, 48000.0, 1 } })
+                                                                        Case { -1.0, 100, 44100.0, 256 },
+                                                                        Case { 48000.0, 0, 48000.0, 256 } })
     {
         NimbravoxAudioProcessor processor;
         processor.prepareToPlay (sampleRate, samplesPerBlock);
@@ -231,11 +231,11 @@ TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
     }
 }
 
-TEST (ProcessorPreparation, NegativeBlockSizeFollowsTheBaseBlockSizeThen128)
+TEST (ProcessorPreparation, NegativeBlockSizeFollowsTheBaseBlockSizeThen128WithinTheBounds)
 {
     struct Case { int baseBlockSize, head; };
 
-    for (const auto [baseBlockSize, head] : { Case { 300, 512 }, Case { 0, 1 }, Case { -5, 128 } })
+    for (const auto [baseBlockSize, head] : { Case { 300, 512 }, Case { 600, 1024 }, Case { 0, 256 }, Case { -5, 256 } })
     {
         NimbravoxAudioProcessor processor;
         processor.setRateAndBufferSizeDetails (48000.0, baseBlockSize);
@@ -252,8 +252,8 @@ TEST (ProcessorPreparation, AbsurdBlockSizesDoNotOverflowThePartitionSizes)
     NimbravoxAudioProcessor processor;
     processor.setRateAndBufferSizeDetails (48000.0, std::numeric_limits<int>::max());
     processor.prepareToPlay (48000.0, -1);
-    EXPECT_EQ (processor.headBlockSize, 1 << 29);
-    EXPECT_EQ (processor.tailBlockSize, 1 << 30);
+    EXPECT_EQ (processor.headBlockSize, 1024);
+    EXPECT_EQ (processor.tailBlockSize, 8192);
 }
 
 TEST (ProcessorPreparation, SetsUpRampsFiltersFollowersAndDrift)
@@ -307,6 +307,28 @@ TEST (ProcessorPreparation, AnotherBlockSizeKeepsTheBuffersMemoryWhenItShrinks)
     EXPECT_EQ (processor.dryBuffer.getNumSamples(), 512);
     EXPECT_EQ (processor.dryBuffer.getReadPointer (0), storage);
     EXPECT_EQ (processor.headBlockSize, 512);
+}
+
+TEST (ProcessorPreparation, AnotherBlockSizeAtTheSameRateKeepsThePartitionsUntilTheRateChanges)
+{
+    // Rebuilding would restart the reverberation from silence in the middle of the host's stream.
+    NimbravoxAudioProcessor processor;
+    struct Case { double sampleRate; int samplesPerBlock, head; };
+
+    for (const auto& [sampleRate, samplesPerBlock, head] : { Case { 48000.0, 64, 256 }, Case { 48000.0, 1 << 20, 256 },
+                                                             Case { 44100.0, 1 << 20, 1024 }, Case { 44100.0, 300, 1024 },
+                                                             Case { 48000.0, 300, 512 } })
+    {
+        processor.prepareToPlay (sampleRate, samplesPerBlock);
+
+        for (auto* convolvers : { processor.convolversLeft, processor.convolversRight })
+            for (int slot = 0; slot < NimbravoxAudioProcessor::numImpulseSlots; ++slot)
+            {
+                EXPECT_TRUE (convolvers[slot]->ready);
+                EXPECT_EQ (convolvers[slot]->getHeadBlockSize(), head) << sampleRate << " Hz, announced " << samplesPerBlock;
+                EXPECT_EQ (convolvers[slot]->getTailBlockSize(), 8192);
+            }
+    }
 }
 
 //==============================================================================

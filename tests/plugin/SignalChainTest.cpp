@@ -888,10 +888,14 @@ TEST_P (DryChain, IsTheReferenceSampleForSample)
     EXPECT_EQ (p->noisePosition, c.noise > 0.0f ? reference.noisePosition : 1000.25);
 
     if (c.click)
+    {
         EXPECT_EQ (p->clickPosition.load(), reference.clickPosition);
+    }
 
     if (c.mono)
+    {
         EXPECT_NE (input.getSample (0, 7), input.getSample (1, 7));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Stages, DryChain, ::testing::Values (
@@ -904,5 +908,5 @@ INSTANTIATE_TEST_SUITE_P (Stages, DryChain, ::testing::Values (
     DryCase { "noise bed following the envelope",   48000.0, 0.5f, 0.5f, 0.7f, 0.3f, true,  false, false, false },
     DryCase { "click between samples",              44100.0, 0.5f, 0.5f, 0.0f, 0.1f, false, true,  false, false },
     DryCase { "everything at 96 kHz",               96000.0, 0.7f, 0.8f, 0.9f, 0.6f, true,  true,  true,  true }),
-    [] (const ::testing::TestParamInfo<DryCase>& info) { return "Case" + std::to_string (info.index); });
+    [] (const ::testing::TestParamInfo<DryCase>& param) { return "Case" + std::to_string (param.index); });
 } // namespace
