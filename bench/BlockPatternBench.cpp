@@ -27,8 +27,8 @@ constexpr double audioSeconds = 3.0;
 struct Pattern
 {
     const char* name;
-    int announced;            // samplesPerBlock given to prepareToPlay
-    std::vector<int> calls;   // the lengths sent, in a cycle
+    int announced; // samplesPerBlock given to prepareToPlay
+    std::vector<int> calls; // the lengths sent, in a cycle
 };
 
 void blockPattern (benchmark::State& state, const Pattern& pattern)
@@ -87,8 +87,7 @@ void blockPattern (benchmark::State& state, const Pattern& pattern)
             const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count();
             callShares.push_back (seconds * sampleRate / length);
             sent += length;
-            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-                                                       std::chrono::duration<double> (sent / sampleRate / paceFactor)));
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (sent / sampleRate / paceFactor)));
         }
 
         const double cpu = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
@@ -101,7 +100,8 @@ void blockPattern (benchmark::State& state, const Pattern& pattern)
     }
 }
 
-const int registered = [] {
+const int registered = []
+{
     static const Pattern patterns[] = {
         { "Announced64/Sent64", 64, { 64 } },
         { "Announced256/Sent256", 256, { 256 } },
@@ -122,8 +122,11 @@ const int registered = [] {
 
     for (const auto& pattern : patterns)
         benchmark::RegisterBenchmark ((std::string ("BlockPattern/") + pattern.name).c_str(),
-                                      [&pattern] (benchmark::State& s) { blockPattern (s, pattern); })
-            ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
+                                      [&pattern] (benchmark::State& s)
+                                      { blockPattern (s, pattern); })
+            ->UseManualTime()
+            ->Unit (benchmark::kMillisecond)
+            ->Iterations (1);
     return 0;
 }();
 } // namespace
@@ -131,8 +134,7 @@ const int registered = [] {
 int main (int argc, char** argv)
 {
     return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run)
-    {
+                                                 {
         juce::ScopedJuceInitialiser_GUI juceGlobals;
-        run();
-    });
+        run(); });
 }

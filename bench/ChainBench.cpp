@@ -48,7 +48,7 @@ void runChain (benchmark::State& state)
         processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
         processor->prepareToPlay (sampleRate, blockSize);
         processor->hqEnabled = hq ? 1.0 : 0.0;
-        processor->noiseEnvelopeParam->setValue (1.0f);   // every stage of the chain does its work
+        processor->noiseEnvelopeParam->setValue (1.0f); // every stage of the chain does its work
 
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
@@ -105,8 +105,7 @@ BENCHMARK (runChain)
 int main (int argc, char** argv)
 {
     return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run)
-    {
+                                                 {
         juce::ScopedJuceInitialiser_GUI juceGlobals;
-        run();
-    });
+        run(); });
 }

@@ -13,8 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #if __has_include(<zita-convolver.h>)
- #include <zita-convolver.h>
- #define NIMBRAVOX_HAVE_ZITA 1
+#include <zita-convolver.h>
+#define NIMBRAVOX_HAVE_ZITA 1
 #endif
 
 #include <chrono>
@@ -86,12 +86,12 @@ void ours (benchmark::State& state, int irLength, int blockSize)
     std::vector<float> output ((size_t) blockSize);
 
     BrovantineVornic::Convolver convolver;
-    const auto sizes = NimbravoxAudioProcessor::partitionSizesFor (blockSize);   // as the processor sets it up
+    const auto sizes = NimbravoxAudioProcessor::partitionSizesFor (blockSize); // as the processor sets it up
     convolver.setup (sizes.head, sizes.tail, ir.data(), irLength);
-    measure (state, blockSize, [&] (int block) {
+    measure (state, blockSize, [&] (int block)
+             {
         convolver.process (inputFor (input, block, blockSize), output.data(), blockSize);
-        benchmark::DoNotOptimize (output.data());
-    });
+        benchmark::DoNotOptimize (output.data()); });
 }
 
 #if NIMBRAVOX_HAVE_ZITA
@@ -114,11 +114,11 @@ void zita (benchmark::State& state, int irLength, int blockSize)
         state.SkipWithError ("zita-convolver could not start its threads");
         return;
     }
-    measure (state, blockSize, [&] (int block) {
+    measure (state, blockSize, [&] (int block)
+             {
         std::copy_n (inputFor (input, block, blockSize), blockSize, convolver.inpdata (0));
         convolver.process (true);  // waits for late partitions, as our convolver waits for its worker
-        benchmark::DoNotOptimize (convolver.outdata (0));
-    });
+        benchmark::DoNotOptimize (convolver.outdata (0)); });
 
     convolver.stop_process();
     while (! convolver.check_stop())
@@ -145,7 +145,8 @@ void juceNonUniform (benchmark::State& state, int irLength, int blockSize)
                                      juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
 
     juce::AudioBuffer<float> inBlock (1, blockSize), outBlock (1, blockSize);
-    auto run = [&] (int block) {
+    auto run = [&] (int block)
+    {
         inBlock.copyFrom (0, 0, inputFor (input, block, blockSize), blockSize);
         juce::dsp::AudioBlock<float> in (inBlock), out (outBlock);
         convolution.process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
@@ -157,23 +158,26 @@ void juceNonUniform (benchmark::State& state, int irLength, int blockSize)
         run (0);
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    for (int i = 0; i < (int) (sampleRate / blockSize); ++i)  // past the cross-fade
+    for (int i = 0; i < (int) (sampleRate / blockSize); ++i) // past the cross-fade
         run (0);
     if (convolution.getCurrentIRSize() != irLength)
     {
         state.SkipWithError ("juce::dsp::Convolution did not take the impulse");
         return;
     }
-    measure (state, blockSize, [&] (int block) {
+    measure (state, blockSize, [&] (int block)
+             {
         run (block);
-        benchmark::DoNotOptimize (outBlock.getReadPointer (0));
-    });
+        benchmark::DoNotOptimize (outBlock.getReadPointer (0)); });
 }
 
-const int registered = [] {
+const int registered = []
+{
     using Runner = void (*) (benchmark::State&, int, int);
     const std::pair<const char*, Runner> implementations[] = {
-        { "Nimbravox", ours }, { "Zita", zita }, { "JuceNonUniform", juceNonUniform }
+        { "Nimbravox", ours },
+        { "Zita", zita },
+        { "JuceNonUniform", juceNonUniform }
     };
     for (const auto& impulse : impulses)
         for (int blockSize : blockSizes)
@@ -182,9 +186,13 @@ const int registered = [] {
                 const int irLength = impulse.length;
                 const auto name = std::string ("Convolution/") + impulse.name + "/" + std::to_string (blockSize)
                                   + "/" + implementation;
-                benchmark::RegisterBenchmark (name.c_str(), [runner, irLength, blockSize] (benchmark::State& s) {
-                    runner (s, irLength, blockSize);
-                })->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3)->ReportAggregatesOnly (true);
+                benchmark::RegisterBenchmark (name.c_str(), [runner, irLength, blockSize] (benchmark::State& s)
+                                              { runner (s, irLength, blockSize); })
+                    ->UseManualTime()
+                    ->Unit (benchmark::kMillisecond)
+                    ->Iterations (1)
+                    ->Repetitions (3)
+                    ->ReportAggregatesOnly (true);
             }
     return 0;
 }();

@@ -24,8 +24,8 @@
 #include <vector>
 
 #if __has_include(<zita-convolver.h>)
- #include <zita-convolver.h>
- #define NIMBRAVOX_HAVE_ZITA 1
+#include <zita-convolver.h>
+#define NIMBRAVOX_HAVE_ZITA 1
 #endif
 
 namespace
@@ -92,8 +92,7 @@ PacedRun runPaced (int blockSize, bool paced, const BlockProcessor& processBlock
         run.blockSeconds[(size_t) block] = std::chrono::duration<double> (after - before).count();
         benchmark::DoNotOptimize (output.data());
         if (paced)
-            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-                                                   pacedBlock * (block + 1)));
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (pacedBlock * (block + 1)));
     }
 
     run.cpuSeconds = processCpuSeconds() - cpuStart;
@@ -115,7 +114,8 @@ void report (benchmark::State& state, int blockSize, const BlockProcessor& proce
     auto& times = run.blockSeconds;
     std::sort (times.begin(), times.end());
     const double blockDuration = blockSize / sampleRate;
-    const auto quantile = [&] (double q) { return times[std::min (times.size() - 1, (size_t) (q * (double) times.size()))]; };
+    const auto quantile = [&] (double q)
+    { return times[std::min (times.size() - 1, (size_t) (q * (double) times.size()))]; };
 
     state.counters["audioMsPerSecond"] = 1000.0 * insideSeconds / audioSeconds;
     state.counters["blockP50"] = quantile (0.5) / blockDuration;
@@ -130,13 +130,13 @@ void convolverAtHostBlock (benchmark::State& state)
     for (auto _ : state)
     {
         BrovantineVornic::Convolver convolver;
-        const auto sizes = NimbravoxAudioProcessor::partitionSizesFor (blockSize);   // as the processor sets it up
+        const auto sizes = NimbravoxAudioProcessor::partitionSizesFor (blockSize); // as the processor sets it up
         convolver.setup (sizes.head, sizes.tail, impulse().data(), impulseLength);
-        report (state, blockSize, [&] (const float* in, float* out, int n) { convolver.process (in, out, n); });
+        report (state, blockSize, [&] (const float* in, float* out, int n)
+                { convolver.process (in, out, n); });
     }
 }
-BENCHMARK (convolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1, 0 } })->UseManualTime()->Unit (benchmark::kMillisecond)
-    ->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (convolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1, 0 } })->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
 
 #if NIMBRAVOX_HAVE_ZITA
 void zitaConvolverAtHostBlock (benchmark::State& state)
@@ -151,17 +151,15 @@ void zitaConvolverAtHostBlock (benchmark::State& state)
         convolver.impdata_create (0, 0, 1, samples.data(), 0, impulseLength);
         convolver.start_process (0, SCHED_OTHER);
         report (state, blockSize, [&] (const float* in, float* out, int n)
-        {
+                {
             std::memcpy (convolver.inpdata (0), in, sizeof (float) * (size_t) n);
             convolver.process (false);
-            std::memcpy (out, convolver.outdata (0), sizeof (float) * (size_t) n);
-        });
+            std::memcpy (out, convolver.outdata (0), sizeof (float) * (size_t) n); });
         convolver.stop_process();
         convolver.cleanup();
     }
 }
-BENCHMARK (zitaConvolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1 } })->UseManualTime()->Unit (benchmark::kMillisecond)
-    ->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (zitaConvolverAtHostBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 1 } })->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (true);
 #endif
 
 // One head stage alone (8192 impulse samples at partition B, one B-sample call per block), flat
@@ -193,8 +191,7 @@ void headStageAtBlock (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * blockSize);
     BrovantineVornic::useSpectrumKernels (BrovantineVornic::SpectrumKernels::widest);
 }
-BENCHMARK (headStageAtBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 0 }, { 0, 1 } })->Args ({ 64, 1024, 0 })->Args ({ 8192, 150413, 0 })
-    ->Args ({ 8192, 150413, 1 });
+BENCHMARK (headStageAtBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 0 }, { 0, 1 } })->Args ({ 64, 1024, 0 })->Args ({ 8192, 150413, 0 })->Args ({ 8192, 150413, 1 });
 } // namespace
 
 BENCHMARK_MAIN();

@@ -65,7 +65,8 @@ void audioThreadClear (benchmark::State& state)
     std::vector<float> input ((size_t) headBlockSize, 0.25f), output ((size_t) headBlockSize);
     convolver.process (input.data(), output.data(), headBlockSize);
 
-    timeClears (state, headBlockSize, [&] { convolver.clearHistory(); });
+    timeClears (state, headBlockSize, [&]
+                { convolver.clearHistory(); });
 }
 
 void workerClear (benchmark::State& state)
@@ -75,7 +76,8 @@ void workerClear (benchmark::State& state)
     BrovantineVornic::SingleConvolver tail;
     tail.setup (tailBlockSize, impulse().data() + 2 * tailBlockSize, impulseLength - 2 * tailBlockSize);
 
-    timeClears (state, tailBlockSize, [&] { tail.clearHistory(); });
+    timeClears (state, tailBlockSize, [&]
+                { tail.clearHistory(); });
 }
 } // namespace
 

@@ -20,9 +20,9 @@ inline double cpuSeconds (clockid_t clock)
 
 struct PacedCost
 {
-    double coreShare = 0.0;        // process CPU seconds per audio second
+    double coreShare = 0.0; // process CPU seconds per audio second
     double audioThreadShare = 0.0; // the calling thread's CPU inside the block calls, per audio second
-    double blockP50 = 0.0;         // wall time of one call as a fraction of the block's duration
+    double blockP50 = 0.0; // wall time of one call as a fraction of the block's duration
     double blockMax = 0.0;
 };
 
@@ -45,8 +45,7 @@ PacedCost runPacedLoop (double sampleRate, int blockSize, double audioSeconds, d
         processBlock (block);
         blockSeconds[(size_t) block] = std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count();
         audioThreadCpu += cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
-        std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-                                                   blockDuration * ((block + 1) / paceFactor)));
+        std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration * ((block + 1) / paceFactor)));
     }
 
     PacedCost cost;

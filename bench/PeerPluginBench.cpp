@@ -30,8 +30,8 @@
 #include <vector>
 
 #ifndef NIMBRAVOX_VST2_PLUGIN
- #define NIMBRAVOX_VST2_PLUGIN ""   // no plug-in target in this build: its cases report an error
- #define NIMBRAVOX_SOURCE_DIR "."
+#define NIMBRAVOX_VST2_PLUGIN "" // no plug-in target in this build: its cases report an error
+#define NIMBRAVOX_SOURCE_DIR "."
 #endif
 
 namespace
@@ -214,11 +214,21 @@ struct Stereo
 {
     explicit Stereo (int numSamples) : left ((size_t) numSamples), right ((size_t) numSamples) {}
     float* pointers[2];
-    float** get() { pointers[0] = left.data(); pointers[1] = right.data(); return pointers; }
+    float** get()
+    {
+        pointers[0] = left.data();
+        pointers[1] = right.data();
+        return pointers;
+    }
     std::vector<float> left, right;
 };
 
-enum class Peer { nimbravox, nimbravoxHqOff, lsp };
+enum class Peer
+{
+    nimbravox,
+    nimbravoxHqOff,
+    lsp
+};
 
 void peerPlugin (benchmark::State& state, Peer which, int blockSize)
 {
@@ -325,21 +335,30 @@ void peerPlugin (benchmark::State& state, Peer which, int blockSize)
     }
 }
 
-const int registered = [] {
+const int registered = []
+{
     const std::pair<const char*, Peer> peers[] = {
-        { "Nimbravox", Peer::nimbravox }, { "NimbravoxHqOff", Peer::nimbravoxHqOff }, { "Lsp", Peer::lsp }
+        { "Nimbravox", Peer::nimbravox },
+        { "NimbravoxHqOff", Peer::nimbravoxHqOff },
+        { "Lsp", Peer::lsp }
     };
 
     for (int blockSize : { 64, 256, 1024 })
         for (const auto& [name, which] : peers)
             benchmark::RegisterBenchmark (("PeerPlugin/" + std::to_string (blockSize) + "/" + name).c_str(),
-                                          [which = which, blockSize] (benchmark::State& s) { peerPlugin (s, which, blockSize); })
-                ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3)->ReportAggregatesOnly (true);
+                                          [which = which, blockSize] (benchmark::State& s)
+                                          { peerPlugin (s, which, blockSize); })
+                ->UseManualTime()
+                ->Unit (benchmark::kMillisecond)
+                ->Iterations (1)
+                ->Repetitions (3)
+                ->ReportAggregatesOnly (true);
     return 0;
 }();
 } // namespace
 
 int main (int argc, char** argv)
 {
-    return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run) { run(); });
+    return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run)
+                                                 { run(); });
 }

@@ -56,12 +56,13 @@ struct Rig
 void pluginCpu (benchmark::State& state, int blockSize, bool hq)
 {
     Rig rig (blockSize, hq);
-    for (int i = 0; i < (int) (sampleRate / blockSize); ++i)  // past the start-up fade, the tails filled
+    for (int i = 0; i < (int) (sampleRate / blockSize); ++i) // past the start-up fade, the tails filled
         rig.process (0.5f);
 
     for (auto _ : state)
     {
-        const auto cost = nimbravox::bench::runPaced (sampleRate, blockSize, 5.0, paceFactor, [&] (int) { rig.process (0.5f); });
+        const auto cost = nimbravox::bench::runPaced (sampleRate, blockSize, 5.0, paceFactor, [&] (int)
+                                                      { rig.process (0.5f); });
         state.SetIterationTime (cost.coreShare);
         state.counters["coreSharePercent"] = 100.0 * cost.coreShare;
         state.counters["audioThreadPercent"] = 100.0 * cost.audioThreadShare;
@@ -79,19 +80,25 @@ void denormals (benchmark::State& state)
         for (int i = 0; i < (int) (sampleRate / blockSize); ++i)
             rig.process (1.0f);
 
-        const auto loud = nimbravox::bench::runPaced (sampleRate, blockSize, 4.0, paceFactor, [&] (int) { rig.process (1.0f); });
+        const auto loud = nimbravox::bench::runPaced (sampleRate, blockSize, 4.0, paceFactor, [&] (int)
+                                                      { rig.process (1.0f); });
         state.SetIterationTime (loud.coreShare);
         state.counters["loudCorePercent"] = 100.0 * loud.coreShare;
 
         // Windows of silence after the loud part: the reverb dies away within the hall's 3.8 s, after
         // which the filter and follower states decay towards zero for as long as the silence lasts.
-        struct Window { const char* name; double seconds; };
+        struct Window
+        {
+            const char* name;
+            double seconds;
+        };
         const Window windows[] = { { "tail0to4s", 4.0 }, { "tail4to8s", 4.0 }, { "tail8to20s", 12.0 }, { "tail20to40s", 20.0 } };
         double worst = 0.0, worstAudioThread = 0.0;
         for (const auto& window : windows)
         {
             const auto tail = nimbravox::bench::runPaced (sampleRate, blockSize, window.seconds, paceFactor,
-                                                          [&] (int) { rig.process (0.0f); });
+                                                          [&] (int)
+                                                          { rig.process (0.0f); });
             state.counters[window.name] = tail.coreShare / loud.coreShare;
             worst = std::max (worst, tail.coreShare / loud.coreShare);
             worstAudioThread = std::max (worstAudioThread, tail.audioThreadShare / loud.audioThreadShare);
@@ -101,16 +108,24 @@ void denormals (benchmark::State& state)
     }
 }
 
-const int registered = [] {
+const int registered = []
+{
     for (int blockSize : { 64, 256, 1024 })
         for (bool hq : { true, false })
         {
             const auto name = "PluginCpu/" + std::to_string (blockSize) + (hq ? "/hq" : "/plain");
-            benchmark::RegisterBenchmark (name.c_str(), [blockSize, hq] (benchmark::State& s) { pluginCpu (s, blockSize, hq); })
-                ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3)->ReportAggregatesOnly (true);
+            benchmark::RegisterBenchmark (name.c_str(), [blockSize, hq] (benchmark::State& s)
+                                          { pluginCpu (s, blockSize, hq); })
+                ->UseManualTime()
+                ->Unit (benchmark::kMillisecond)
+                ->Iterations (1)
+                ->Repetitions (3)
+                ->ReportAggregatesOnly (true);
         }
     benchmark::RegisterBenchmark ("Denormals/AfterLoudInput", denormals)
-        ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
+        ->UseManualTime()
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (1);
     return 0;
 }();
 } // namespace
@@ -118,8 +133,7 @@ const int registered = [] {
 int main (int argc, char** argv)
 {
     return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run)
-    {
+                                                 {
         juce::ScopedJuceInitialiser_GUI juceGlobals;
-        run();
-    });
+        run(); });
 }

@@ -17,14 +17,13 @@ int runWithPrivateHome (int argc, char** argv, Around&& around)
 
     int result = 0;
     around ([&]
-    {
+            {
         benchmark::Initialize (&argc, argv);
         if (benchmark::ReportUnrecognizedArguments (argc, argv))
             result = 1;
         else
             benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    });
+        benchmark::Shutdown(); });
 
     return result;
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #if __has_include(<fftw3.h>)
- #include <fftw3.h>
- #define NIMBRAVOX_HAVE_FFTW 1
+#include <fftw3.h>
+#define NIMBRAVOX_HAVE_FFTW 1
 #endif
 
 namespace

@@ -35,8 +35,8 @@ public:
             release();
 
             if (numSamples > 0)
-                data = static_cast<SampleType*> (::operator new[] (sizeof (SampleType) * (size_t) numSamples,
-                                                                   std::align_val_t { alignment }));
+                data = static_cast<SampleType*> (::operator new[](sizeof (SampleType) * (size_t) numSamples,
+                                                                  std::align_val_t { alignment }));
             size = numSamples;
         }
 
@@ -65,13 +65,13 @@ public:
 
     SampleType* data = nullptr;
     int size = 0;
-    bool enabled = false;   // the owner's flag: none of the buffer's operations change it
+    bool enabled = false; // the owner's flag: none of the buffer's operations change it
 
 private:
     void release() noexcept
     {
         if (data != nullptr)
-            ::operator delete[] (data, std::align_val_t { alignment });
+            ::operator delete[](data, std::align_val_t { alignment });
 
         data = nullptr;
         size = 0;

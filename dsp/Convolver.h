@@ -68,8 +68,8 @@ private:
     friend class ConvolverBackgroundThread;
 
     std::unique_ptr<ConvolverBackgroundThread> worker;
-    juce::WaitableEvent doneEvent { true };     // manual reset: signalled exactly when no job is pending
-    std::atomic<bool> workerRunning { false };  // written only by the constructor and stopTail()
+    juce::WaitableEvent doneEvent { true }; // manual reset: signalled exactly when no job is pending
+    std::atomic<bool> workerRunning { false }; // written only by the constructor and stopTail()
 };
 
 } // namespace BrovantineVornic

@@ -40,7 +40,7 @@ private:
     bool headsAtBlockStart() const noexcept;
 
     DoubleConvolver* slots[numSlots] = { nullptr, nullptr };
-    bool inStep = false;                           // both heads' current blocks hold the same samples
+    bool inStep = false; // both heads' current blocks hold the same samples
     bool startsFromSilence[numSlots] = { true, true };
 };
 

@@ -77,10 +77,10 @@ bool DoubleConvolver::setup (int newHeadBlockSize, int newTailBlockSize, const f
 bool DoubleConvolver::canShareInputWith (const DoubleConvolver& twin, int numSamples) const noexcept
 {
     return ready && twin.ready && head.isReady() && twin.head.isReady()
-        && head.getNumSegments() > 0 && twin.head.getNumSegments() > 0
-        && head.getBlockSize() == twin.head.getBlockSize()
-        && numSamples > 0 && numSamples <= head.getBlockSize() - head.getInputFill()
-        && (head.getInputFill() + numSamples) % head.getBlockSize() == twin.head.getInputFill();
+           && head.getNumSegments() > 0 && twin.head.getNumSegments() > 0
+           && head.getBlockSize() == twin.head.getBlockSize()
+           && numSamples > 0 && numSamples <= head.getBlockSize() - head.getInputFill()
+           && (head.getInputFill() + numSamples) % head.getBlockSize() == twin.head.getInputFill();
 }
 
 void DoubleConvolver::process (const float* input, float* output, int numSamples) noexcept

@@ -98,17 +98,17 @@ private:
 
     SingleConvolver head;
     SingleConvolver tail0;
-    SingleConvolver tail;                 // touched only by computeTail()
+    SingleConvolver tail; // touched only by computeTail()
 
     // The audio thread's own buffers; `enabled` marks which stages exist.
-    Buffer<float> tailOutput0;            // tail0's output for the current period
-    Buffer<float> tailPrecalculated0;     // tail0's output of the previous period, being played now
+    Buffer<float> tailOutput0; // tail0's output for the current period
+    Buffer<float> tailPrecalculated0; // tail0's output of the previous period, being played now
     // Shared with the job: the audio thread swaps tailOutput and writes backgroundInput only between
     // waitTail() and startTail(), when no job is pending; the job touches them only while pending.
     Buffer<float> tailOutput;
-    Buffer<float> tailPrecalculated;      // the finished job's output, being played now
-    Buffer<float> tailInput;              // input of the current period
-    Buffer<float> backgroundInput;        // the previous period's input, read by the job
+    Buffer<float> tailPrecalculated; // the finished job's output, being played now
+    Buffer<float> tailInput; // input of the current period
+    Buffer<float> backgroundInput; // the previous period's input, read by the job
 
     // clearHistory() on the long tail: the audio thread's flag until the next hand-over, which
     // silences the job in flight's output and asks the next job to clear the tail's history first

@@ -32,8 +32,8 @@ public:
         return (e - x) * (x > e ? attack : release) + x;
     }
 
-    double getEnvelope (int channel) const noexcept             { return envelope[channel].load (std::memory_order_relaxed); }
-    void setEnvelope (int channel, double newValue) noexcept    { envelope[channel].store (newValue, std::memory_order_relaxed); }
+    double getEnvelope (int channel) const noexcept { return envelope[channel].load (std::memory_order_relaxed); }
+    void setEnvelope (int channel, double newValue) noexcept { envelope[channel].store (newValue, std::memory_order_relaxed); }
 
     std::atomic<double> envelope[2] { { 0.0 }, { 0.0 } };
     double attack = 0.0;

@@ -36,7 +36,7 @@ public:
     float sampleRate = 44100.0f;
     float increment = incrementFor (1.0f, 44100.0f);
     RampedValue depth;
-    float sineTable[tableSize + 1];     // the last entry closes the period, so interpolation never wraps
+    float sineTable[tableSize + 1]; // the last entry closes the period, so interpolation never wraps
     float requestedRate = 1.0f;
 
 private:

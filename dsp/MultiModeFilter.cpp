@@ -7,7 +7,7 @@ namespace BrovantineVornic
 
 namespace
 {
-    constexpr double pi = 3.141592653589793238;
+constexpr double pi = 3.141592653589793238;
 }
 
 void MultiModeFilter::setType (const int& newType) noexcept

@@ -21,7 +21,7 @@ public:
         bandPass = 1,
         highPass = 2,
         unitGainBandPass = 3,
-        bandShelf = 4,      // x + k * (2r * bp): gain 1 + k at the centre frequency
+        bandShelf = 4, // x + k * (2r * bp): gain 1 + k at the centre frequency
         notch = 5,
         allPass = 6,
         peak = 7
@@ -69,7 +69,7 @@ private:
     // Formed from g and r wherever those change, so that a tick does not repeat them.
     float twoR = 2.0f;
     float gPlusTwoR = 3.0f;
-    float denominator = 4.0f;   // (g * 2r + 1) + g * g
+    float denominator = 4.0f; // (g * 2r + 1) + g * g
 };
 
 // Inline: the chain runs four ticks and two gain changes per sample.
@@ -103,14 +103,14 @@ inline float MultiModeFilter::tick (const float& input, const int& channel) noex
 
     switch (static_cast<Type> (type))
     {
-        case Type::lowPass:          return lp;
-        case Type::bandPass:         return bp;
-        case Type::highPass:         return hp;
+        case Type::lowPass: return lp;
+        case Type::bandPass: return bp;
+        case Type::highPass: return hp;
         case Type::unitGainBandPass: return twoR * bp;
-        case Type::bandShelf:        return x + k * (twoR * bp);
-        case Type::notch:            return x - twoR * bp;
-        case Type::allPass:          return x - (r * 4.0f) * bp;
-        case Type::peak:             return lp - hp;
+        case Type::bandShelf: return x + k * (twoR * bp);
+        case Type::notch: return x - twoR * bp;
+        case Type::allPass: return x - (r * 4.0f) * bp;
+        case Type::peak: return lp - hp;
     }
 
     return 0.0f;

@@ -489,8 +489,8 @@ void realForwardPost (int complexPoints, int nc, const double* c, const int* rev
         const double zr = zk[0], zi = zk[1], mr = zm[0], mi = zm[1];
 
         const double er = 0.5 * (zr + mr), ei = 0.5 * (zi - mi);
-        const double dr = zi + mi, di = mr - zr;           // -i (Z[k] - conj Z[M-k])
-        const double tr = halfCos * dr + halfSin * di;     // W^k times that, halved
+        const double dr = zi + mi, di = mr - zr; // -i (Z[k] - conj Z[M-k])
+        const double tr = halfCos * dr + halfSin * di; // W^k times that, halved
         const double ti = halfCos * di - halfSin * dr;
 
         re[k] = (float) (er + tr);
@@ -526,7 +526,8 @@ void realBackwardPre (int complexPoints, int nc, const double* c, const int* rev
         for (int j = 0; j < 2; ++j)
         {
             const int k0 = k + 2 * j, m0 = m - 2 * j;
-            const auto lanes = [j] (__m128 x) { return _mm_cvtps_pd (j == 0 ? x : _mm_movehl_ps (x, x)); };
+            const auto lanes = [j] (__m128 x)
+            { return _mm_cvtps_pd (j == 0 ? x : _mm_movehl_ps (x, x)); };
             const __m128d xr = lanes (x4r), xi = lanes (x4i), yr = lanes (y4r), yi = lanes (y4i);
             const __m128d halfCos = _mm_loadu_pd (c + k0), halfSin = loadFalling (c, nc - k0);
 
@@ -551,8 +552,8 @@ void realBackwardPre (int complexPoints, int nc, const double* c, const int* rev
         const double xr = re[k], xi = im[k], yr = re[m], yi = im[m];
 
         const double er = 0.5 * (xr + yr), ei = 0.5 * (xi - yi);
-        const double dr = xr - yr, di = xi + yi;           // X[k] - conj X[M-k]
-        const double ur = halfCos * dr - halfSin * di;     // conj W^k times that, halved: O[k]
+        const double dr = xr - yr, di = xi + yi; // X[k] - conj X[M-k]
+        const double ur = halfCos * dr - halfSin * di; // conj W^k times that, halved: O[k]
         const double ui = halfCos * di + halfSin * dr;
 
         double* zk = a + 2 * reversal[k];

@@ -49,11 +49,11 @@ public:
 
 private:
     unsigned size = 0;
-    std::vector<int> ip;        // ip[0] = N/4 (twiddle length), ip[1] = N/4 (cosine length), ip + 2: bit-reversal table
-    std::vector<double> w;      // [0, N/4): quarter-wave twiddles; [N/4, N/2): half-cosine table of the real split
+    std::vector<int> ip; // ip[0] = N/4 (twiddle length), ip[1] = N/4 (cosine length), ip + 2: bit-reversal table
+    std::vector<double> w; // [0, N/4): quarter-wave twiddles; [N/4, N/2): half-cosine table of the real split
     std::vector<double> buffer; // N doubles: the working array
-    std::vector<double> stageTable;  // w^k, w^2k, w^3k of every radix-4 stage, ready to multiply by
-    std::vector<int> reversedIndex;  // M = N/2 entries: where the packed point k sits after the forward pass
+    std::vector<double> stageTable; // w^k, w^2k, w^3k of every radix-4 stage, ready to multiply by
+    std::vector<int> reversedIndex; // M = N/2 entries: where the packed point k sits after the forward pass
 };
 
 } // namespace BrovantineVornic

@@ -173,10 +173,16 @@ template <auto body>
 struct Compiled
 {
     template <typename... Args>
-    static auto baseline (Args... args) noexcept { return body (args...); }
+    static auto baseline (Args... args) noexcept
+    {
+        return body (args...);
+    }
 
     template <typename... Args>
-    __attribute__ ((target ("avx,fma"))) static auto wide (Args... args) noexcept { return body (args...); }
+    __attribute__ ((target ("avx,fma"))) static auto wide (Args... args) noexcept
+    {
+        return body (args...);
+    }
 };
 
 struct KernelTable
@@ -193,7 +199,7 @@ const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<acc
 
 bool cpuRunsWideKernels() noexcept
 {
-    __builtin_cpu_init();   // may run before the constructors that would do it
+    __builtin_cpu_init(); // may run before the constructors that would do it
     return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
 }
 
@@ -284,7 +290,7 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
             reversedHead.data[blockSize - 1 - j] = ir[j];
 
         olderOutput.setSize (blockSize);
-        inputBuffer.setSize (segSize);   // the block, then the transform's zero padding, never written
+        inputBuffer.setSize (segSize); // the block, then the transform's zero padding, never written
     }
 
     current = 0;
@@ -460,7 +466,7 @@ void SingleConvolver::startBlock() noexcept
         if (numProducts == productsPerPass || i == segCount - 1)
         {
             kernels().accumulateProducts (preMultiplied.re.data, preMultiplied.im.data, preMultiplied.re.data, preMultiplied.im.data,
-                                products, numProducts, complexSize);
+                                          products, numProducts, complexSize);
             numProducts = 0;
         }
     }
@@ -529,7 +535,8 @@ void SingleConvolver::reset()
 
 void SingleConvolver::clearHistory() noexcept
 {
-    const auto zero = [] (Buffer<float>& buffer) { std::fill (buffer.data, buffer.data + buffer.size, 0.0f); };
+    const auto zero = [] (Buffer<float>& buffer)
+    { std::fill (buffer.data, buffer.data + buffer.size, 0.0f); };
 
     for (auto* spectrum : segments)
     {

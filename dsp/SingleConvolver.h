@@ -20,7 +20,11 @@ void sumBuffers (float* result, const float* a, const float* b, int length) noex
 /** Which spectrum kernels the convolvers run: the widest the CPU can (AVX with FMA where it has
     them; the default) or the SSE baseline. For tests and benchmarks that compare the two; call it
     while no convolver processes. */
-enum class SpectrumKernels { widest, baseline };
+enum class SpectrumKernels
+{
+    widest,
+    baseline
+};
 void useSpectrumKernels (SpectrumKernels choice) noexcept;
 
 /** Whether this CPU runs the AVX kernels (the widest are then not the baseline). */
@@ -48,7 +52,11 @@ public:
 
         A stage set up with Input::fromSource only ever runs processBlockFrom(): it keeps no input
         ring or input block of its own, and process() leaves the output untouched. */
-    enum class Input { own, fromSource };
+    enum class Input
+    {
+        own,
+        fromSource
+    };
     bool setup (int blockSize, const float* ir, int irLength, Input input = Input::own);
 
     /** The largest partition: its transform of 2 x maxBlockSize still counts in an int. */
@@ -116,21 +124,21 @@ private:
     int segSize = 0;
     int segCount = 0;
     int complexSize = 0;
-    int current = 0;      // ring slot of the newest input block's spectrum
-    int inputFill = 0;    // samples of the current block gathered so far
+    int current = 0; // ring slot of the newest input block's spectrum
+    int inputFill = 0; // samples of the current block gathered so far
 
-    juce::OwnedArray<SplitComplexBuffer> segments;     // input spectra, newest at `current`, older ones after it
-    juce::OwnedArray<SplitComplexBuffer> segmentsIR;   // impulse partition spectra
-    SplitComplexBuffer preMultiplied;   // the older blocks' products, valid for the rest of the block
-    bool preMultipliedAhead = false;    // preMultiplied already holds the sum for the block about to start
+    juce::OwnedArray<SplitComplexBuffer> segments; // input spectra, newest at `current`, older ones after it
+    juce::OwnedArray<SplitComplexBuffer> segmentsIR; // impulse partition spectra
+    SplitComplexBuffer preMultiplied; // the older blocks' products, valid for the rest of the block
+    bool preMultipliedAhead = false; // preMultiplied already holds the sum for the block about to start
     SplitComplexBuffer conv;
     Buffer<float> fftBuffer;
     Buffer<float> overlap;
-    Buffer<float> inputBuffer;   // 2B: the current block, zeros after inputFill and in the second half
-    Buffer<float> reversedHead;  // partition 0 in reverse order, for the direct sums
-    Buffer<float> olderOutput;   // B: the older blocks' output in the current block (with the overlap)
+    Buffer<float> inputBuffer; // 2B: the current block, zeros after inputFill and in the second half
+    Buffer<float> reversedHead; // partition 0 in reverse order, for the direct sums
+    Buffer<float> olderOutput; // B: the older blocks' output in the current block (with the overlap)
     bool olderOutputValid = false;
-    long long transformPairWork = 0;   // what a transform pair costs, in direct-sum multiply-adds
+    long long transformPairWork = 0; // what a transform pair costs, in direct-sum multiply-adds
     RealFft fft;
 };
 

@@ -19,15 +19,15 @@ AboutWindow::~AboutWindow() = default;
 
 juce::String AboutWindow::buildPlatformText()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const juce::String platform ("Win");
-   #elif JUCE_MAC
+#elif JUCE_MAC
     const juce::String platform ("Mac");
-   #elif JUCE_LINUX
+#elif JUCE_LINUX
     const juce::String platform ("Linux");
-   #else
+#else
     const juce::String platform ("Unknown");
-   #endif
+#endif
     return platform + " " + juce::String ((int) sizeof (void*) * 8) + " Bits";
 }
 
@@ -68,7 +68,7 @@ void AboutWindow::layoutComponents()
         child->setInterceptsMouseClicks (false, false);
 
     const auto px = panelX, py = panelY, pw = panelWidth;
-    logo.setBounds ((int) ((double) px - 9.5), py + 13, 286, 68);   // truncation toward zero
+    logo.setBounds ((int) ((double) px - 9.5), py + 13, 286, 68); // truncation toward zero
     closeButton.setBounds (px + pw - 9, py - 8, 18, 18);
     nameLabel.setBounds (px, py + 88, pw, 21);
     versionLabel.setBounds (px, py + 108, pw, 21);
@@ -87,13 +87,19 @@ void AboutWindow::layoutComponents()
     closeButton.addListener (this);
     closeButton.setTriggeredOnMouseDown (true);
 
-    struct LabelSetting { juce::Label& label; float height; int style; juce::String text; };
+    struct LabelSetting
+    {
+        juce::Label& label;
+        float height;
+        int style;
+        juce::String text;
+    };
     const LabelSetting settings[] = {
-        { nameLabel,    13.0f, juce::Font::bold,  PluginIdentity::productName },
+        { nameLabel, 13.0f, juce::Font::bold, PluginIdentity::productName },
         { versionLabel, 12.0f, juce::Font::plain, versionText },
-        { creditsLabel, 15.0f, juce::Font::bold,  creditsText },
+        { creditsLabel, 15.0f, juce::Font::bold, creditsText },
         { supportLabel, 14.0f, juce::Font::plain, juce::String ("Visit ") + makerWebAddress + " to review\n this product EULA and to get support" },
-        { noticeLabel,  12.0f, juce::Font::plain, juce::String::fromUTF8 ("\xc2\xa9 Brovantine. All rights reserved.") },
+        { noticeLabel, 12.0f, juce::Font::plain, juce::String::fromUTF8 ("\xc2\xa9 Brovantine. All rights reserved.") },
     };
 
     for (const auto& s : settings)

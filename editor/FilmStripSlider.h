@@ -80,7 +80,7 @@ public:
     int frameHeight = 0;
 
     std::unique_ptr<PopupDisplayComponent> valueBubble;
-    bool showValueBubble = false;          // written by the owner
+    bool showValueBubble = false; // written by the owner
     juce::Component* bubbleParent = nullptr; // written by the owner; not owned
 
     void randomizerMenuChosen (int result);

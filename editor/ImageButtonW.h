@@ -19,9 +19,9 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
-    bool menuEnabled = false;   // written by the owner
+    bool menuEnabled = false; // written by the owner
     juce::PopupMenu randomizerMenu;
-    bool randomLocked = false;  // read by the owner
+    bool randomLocked = false; // read by the owner
     juce::Image closedPadlock;
     juce::Image openPadlock;
 

@@ -11,79 +11,87 @@
 
 namespace
 {
-    // The maker's pages behind the links menu; the site's own address is the About window's.
-    constexpr const char* twitterUrl = "https://twitter.com/brovantine";
-    constexpr const char* facebookUrl = "https://www.facebook.com/brovantine";
-    constexpr const char* instagramUrl = "https://www.instagram.com/brovantine";
-    constexpr const char* youtubeUrl = "https://www.youtube.com/@brovantine";
+// The maker's pages behind the links menu; the site's own address is the About window's.
+constexpr const char* twitterUrl = "https://twitter.com/brovantine";
+constexpr const char* facebookUrl = "https://www.facebook.com/brovantine";
+constexpr const char* instagramUrl = "https://www.instagram.com/brovantine";
+constexpr const char* youtubeUrl = "https://www.youtube.com/@brovantine";
 
-    enum LinksMenuIds { makerSiteId = 1000, twitterId = 1001, facebookId = 1002, instagramId = 1003, youtubeId = 1004 };
+enum LinksMenuIds
+{
+    makerSiteId = 1000,
+    twitterId = 1001,
+    facebookId = 1002,
+    instagramId = 1003,
+    youtubeId = 1004
+};
 
-    juce::Image loadPng (const char* data, int size)
-    {
-        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-    }
+juce::Image loadPng (const char* data, int size)
+{
+    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+}
 
-    using Editor = NimbravoxAudioProcessorEditor;
+using Editor = NimbravoxAudioProcessorEditor;
 
-    /** A control the randomizer sets: a knob with its film strip, or a switch with its "off" and
+/** A control the randomizer sets: a knob with its film strip, or a switch with its "off" and
         "on" pictures; its parameter and its place. */
-    struct LockableControl
-    {
-        FilmStripSlider Editor::* knob;
-        ImageButtonW Editor::* toggle;
-        juce::Image Editor::* picture;      // the knob's strip, or the switch's "off" picture
-        juce::Image Editor::* onPicture;    // the switch's "on" picture
-        FloatParameter* NimbravoxAudioProcessor::* parameter;
-        const juce::Rectangle<int>* bounds;
-    };
+struct LockableControl
+{
+    FilmStripSlider Editor::*knob;
+    ImageButtonW Editor::*toggle;
+    juce::Image Editor::*picture; // the knob's strip, or the switch's "off" picture
+    juce::Image Editor::*onPicture; // the switch's "on" picture
+    FloatParameter* NimbravoxAudioProcessor::*parameter;
+    const juce::Rectangle<int>* bounds;
+};
 
-    // In lock order: an entry's index is its index into the processor's lockFlags (and the order in
-    // which the randomizer draws); the six knobs come first, then the two switches.
-    const LockableControl lockableControls[] = {
-        { &Editor::bassKnob,         nullptr, &Editor::bassKnobStrip,         nullptr, &NimbravoxAudioProcessor::bassParam,         &EditorLayout::bassKnob },
-        { &Editor::trebleKnob,       nullptr, &Editor::trebleKnobStrip,       nullptr, &NimbravoxAudioProcessor::trebleParam,       &EditorLayout::trebleKnob },
-        { &Editor::mixKnob,          nullptr, &Editor::mixKnobStrip,          nullptr, &NimbravoxAudioProcessor::reverbMixParam,    &EditorLayout::mixKnob },
-        { &Editor::noiseKnob,        nullptr, &Editor::noiseKnobStrip,        nullptr, &NimbravoxAudioProcessor::noiseParam,        &EditorLayout::noiseKnob },
-        { &Editor::inputVolumeKnob,  nullptr, &Editor::inputVolumeKnobStrip,  nullptr, &NimbravoxAudioProcessor::inputVolumeParam,  &EditorLayout::inputVolumeKnob },
-        { &Editor::outputVolumeKnob, nullptr, &Editor::outputVolumeKnobStrip, nullptr, &NimbravoxAudioProcessor::outputVolumeParam, &EditorLayout::outputVolumeKnob },
-        { nullptr, &Editor::decaySwitch,    &Editor::decayShortImage,  &Editor::decayLongImage,  &NimbravoxAudioProcessor::decayParam,         &EditorLayout::decaySwitch },
-        { nullptr, &Editor::envelopeSwitch, &Editor::envelopeOffImage, &Editor::envelopeOnImage, &NimbravoxAudioProcessor::noiseEnvelopeParam, &EditorLayout::envelopeSwitch },
-    };
+// In lock order: an entry's index is its index into the processor's lockFlags (and the order in
+// which the randomizer draws); the six knobs come first, then the two switches.
+const LockableControl lockableControls[] = {
+    { &Editor::bassKnob, nullptr, &Editor::bassKnobStrip, nullptr, &NimbravoxAudioProcessor::bassParam, &EditorLayout::bassKnob },
+    { &Editor::trebleKnob, nullptr, &Editor::trebleKnobStrip, nullptr, &NimbravoxAudioProcessor::trebleParam, &EditorLayout::trebleKnob },
+    { &Editor::mixKnob, nullptr, &Editor::mixKnobStrip, nullptr, &NimbravoxAudioProcessor::reverbMixParam, &EditorLayout::mixKnob },
+    { &Editor::noiseKnob, nullptr, &Editor::noiseKnobStrip, nullptr, &NimbravoxAudioProcessor::noiseParam, &EditorLayout::noiseKnob },
+    { &Editor::inputVolumeKnob, nullptr, &Editor::inputVolumeKnobStrip, nullptr, &NimbravoxAudioProcessor::inputVolumeParam, &EditorLayout::inputVolumeKnob },
+    { &Editor::outputVolumeKnob, nullptr, &Editor::outputVolumeKnobStrip, nullptr, &NimbravoxAudioProcessor::outputVolumeParam, &EditorLayout::outputVolumeKnob },
+    { nullptr, &Editor::decaySwitch, &Editor::decayShortImage, &Editor::decayLongImage, &NimbravoxAudioProcessor::decayParam, &EditorLayout::decaySwitch },
+    { nullptr, &Editor::envelopeSwitch, &Editor::envelopeOffImage, &Editor::envelopeOnImage, &NimbravoxAudioProcessor::noiseEnvelopeParam, &EditorLayout::envelopeSwitch },
+};
 
-    static_assert (std::size (lockableControls) == EditorLayout::numLockableControls);
-    static_assert (EditorLayout::numLockableControls == NimbravoxAudioProcessor::numLockFlags);
+static_assert (std::size (lockableControls) == EditorLayout::numLockableControls);
+static_assert (EditorLayout::numLockableControls == NimbravoxAudioProcessor::numLockFlags);
 
-    // normal (also over) and down pictures at full opacity; the whole rectangle takes the mouse.
-    void setButtonImages (juce::ImageButton& button, const juce::Image& normal, const juce::Image& down)
-    {
-        button.setImages (true, true, true,
-                          normal, 1.0f, juce::Colours::transparentBlack,
-                          normal, 1.0f, juce::Colours::transparentBlack,
-                          down, 1.0f, juce::Colours::transparentBlack,
-                          0.0f);
-    }
+// normal (also over) and down pictures at full opacity; the whole rectangle takes the mouse.
+void setButtonImages (juce::ImageButton& button, const juce::Image& normal, const juce::Image& down)
+{
+    button.setImages (true, true, true,
+                      normal, 1.0f, juce::Colours::transparentBlack,
+                      normal, 1.0f, juce::Colours::transparentBlack,
+                      down, 1.0f, juce::Colours::transparentBlack,
+                      0.0f);
+}
 }
 
 NimbravoxAudioProcessorEditor::NimbravoxAudioProcessorEditor (NimbravoxAudioProcessor& p)
     : juce::AudioProcessorEditor (&p),
       processor (&p),
-      presets (presetBox, presetDialogs, PresetBrowser::Actions {
-          [this] { return names.getPresetFolder(); },
-          getPresetExtension(),
-          [this] (const juce::String& name)
-          {
+      presets (presetBox, presetDialogs, PresetBrowser::Actions { [this]
+                                                                  { return names.getPresetFolder(); },
+                                                                  getPresetExtension(), [this] (const juce::String& name)
+                                                                  {
               const juce::ScopedLock lock (processor->getCallbackLock());
-              processor->currentPresetName = name;
-          },
-          [this]
-          {
-              const juce::ScopedLock lock (processor->getCallbackLock());
-              return processor->currentPresetName;
-          },
-          [this] (const juce::String& fullPath) { return processor->loadPresetFile (fullPath); },
-          [this] (juce::File file) { return processor->savePresetFile (file); },
-          [this] { buildOptionsMenu(); } })
+              processor->currentPresetName = name; },
+                                                                  [this]
+                                                                  {
+                                                                      const juce::ScopedLock lock (processor->getCallbackLock());
+                                                                      return processor->currentPresetName;
+                                                                  },
+                                                                  [this] (const juce::String& fullPath)
+                                                                  { return processor->loadPresetFile (fullPath); },
+                                                                  [this] (juce::File file)
+                                                                  { return processor->savePresetFile (file); },
+                                                                  [this]
+                                                                  { buildOptionsMenu(); } })
 {
     setSize (EditorLayout::width, EditorLayout::height);
     loadImages();
@@ -177,15 +185,21 @@ void NimbravoxAudioProcessorEditor::setupButtons()
     }
     presetBox.setText (currentName, juce::dontSendNotification);
 
-    const struct { ImageButtonW& button; juce::Rectangle<int> bounds; const juce::Image& normal; const juce::Image& down; } topBar[] = {
-        { logoButton,         EditorLayout::logoButton,         logoImage,         logoImage },
-        { prevPresetButton,   EditorLayout::prevPresetButton,   prevPresetUpImage, prevPresetDownImage },
-        { nextPresetButton,   EditorLayout::nextPresetButton,   nextPresetUpImage, nextPresetDownImage },
-        { savePresetButton,   EditorLayout::savePresetButton,   padUpImage,        padDownImage },
-        { deletePresetButton, EditorLayout::deletePresetButton, padUpImage,        padDownImage },
-        { randomButton,       EditorLayout::randomButton,       padUpImage,        padDownImage },
-        { optionsButton,      EditorLayout::optionsButton,      padUpImage,        padDownImage },
-        { bypassButton,       EditorLayout::bypassButton,       bypassOffImage,    bypassOnImage },
+    const struct
+    {
+        ImageButtonW& button;
+        juce::Rectangle<int> bounds;
+        const juce::Image& normal;
+        const juce::Image& down;
+    } topBar[] = {
+        { logoButton, EditorLayout::logoButton, logoImage, logoImage },
+        { prevPresetButton, EditorLayout::prevPresetButton, prevPresetUpImage, prevPresetDownImage },
+        { nextPresetButton, EditorLayout::nextPresetButton, nextPresetUpImage, nextPresetDownImage },
+        { savePresetButton, EditorLayout::savePresetButton, padUpImage, padDownImage },
+        { deletePresetButton, EditorLayout::deletePresetButton, padUpImage, padDownImage },
+        { randomButton, EditorLayout::randomButton, padUpImage, padDownImage },
+        { optionsButton, EditorLayout::optionsButton, padUpImage, padDownImage },
+        { bypassButton, EditorLayout::bypassButton, bypassOffImage, bypassOnImage },
     };
 
     for (const auto& entry : topBar)
@@ -249,9 +263,16 @@ void NimbravoxAudioProcessorEditor::setupKnobs()
         }
     }
 
-    const struct { FilmStripSlider& display; const juce::Image& strip; int frames; juce::Rectangle<int> bounds; double maximum; } displays[] = {
-        { peakLight,  peakLightStrip,  EditorLayout::peakLightFrames, EditorLayout::peakLight,  1.0 },
-        { levelMeter, levelMeterStrip, EditorLayout::meterFrames,     EditorLayout::levelMeter, EditorLayout::meterMaximum },
+    const struct
+    {
+        FilmStripSlider& display;
+        const juce::Image& strip;
+        int frames;
+        juce::Rectangle<int> bounds;
+        double maximum;
+    } displays[] = {
+        { peakLight, peakLightStrip, EditorLayout::peakLightFrames, EditorLayout::peakLight, 1.0 },
+        { levelMeter, levelMeterStrip, EditorLayout::meterFrames, EditorLayout::levelMeter, EditorLayout::meterMaximum },
     };
 
     for (const auto& entry : displays)
@@ -368,11 +389,11 @@ void NimbravoxAudioProcessorEditor::optionsMenuChosen (int result)
 {
     switch (result)
     {
-        case hqModeId:  processor->hqEnabled = (processor->hqEnabled == 0.0) ? 1.0 : 0.0; break;
+        case hqModeId: processor->hqEnabled = (processor->hqEnabled == 0.0) ? 1.0 : 0.0; break;
         case limiterId: processor->limiterEnabled = ! processor->limiterEnabled; break;
-        case monoId:    processor->monoEnabled = ! processor->monoEnabled; break;
-        case manualId:  juce::URL (manualUrl).launchInDefaultBrowser(); break;
-        case aboutId:   aboutWindow.setVisible (true); break;
+        case monoId: processor->monoEnabled = ! processor->monoEnabled; break;
+        case manualId: juce::URL (manualUrl).launchInDefaultBrowser(); break;
+        case aboutId: aboutWindow.setVisible (true); break;
         default: break;
     }
 
@@ -387,10 +408,10 @@ void NimbravoxAudioProcessorEditor::linksMenuChosen (int result)
     switch (result)
     {
         case makerSiteId: address = AboutWindow::makerWebAddress; break;
-        case twitterId:   address = twitterUrl; break;
-        case facebookId:  address = facebookUrl; break;
+        case twitterId: address = twitterUrl; break;
+        case facebookId: address = facebookUrl; break;
         case instagramId: address = instagramUrl; break;
-        case youtubeId:   address = youtubeUrl; break;
+        case youtubeId: address = youtubeUrl; break;
         default: break;
     }
 

@@ -54,7 +54,14 @@ public:
     void refreshPresetList();
 
     // The options menu's item ids.
-    enum OptionsMenuIds { limiterId = 2100, monoId = 2101, hqModeId = 2102, manualId = 2001, aboutId = 2002 };
+    enum OptionsMenuIds
+    {
+        limiterId = 2100,
+        monoId = 2101,
+        hqModeId = 2102,
+        manualId = 2001,
+        aboutId = 2002
+    };
 
     // The members are open, as the processor's are: the behaviour and the tests name them directly.
     AboutWindow aboutWindow;
@@ -66,13 +73,13 @@ public:
     juce::PopupMenu linksMenu;
     juce::PopupMenu optionsMenu;
     juce::Image logoImage, prevPresetDownImage, prevPresetUpImage, nextPresetDownImage, nextPresetUpImage,
-                bypassOffImage, bypassOnImage, padDownImage, padUpImage;
+        bypassOffImage, bypassOnImage, padDownImage, padUpImage;
     ImageButtonW logoButton, prevPresetButton, nextPresetButton, savePresetButton, deletePresetButton,
-                 randomButton, optionsButton, bypassButton;
+        randomButton, optionsButton, bypassButton;
     juce::ComboBox presetBox { juce::String() };
     juce::Image bassKnobStrip, trebleKnobStrip, mixKnobStrip, noiseKnobStrip, inputVolumeKnobStrip,
-                outputVolumeKnobStrip, levelMeterStrip, peakLightStrip, decayLongImage, decayShortImage,
-                envelopeOnImage, envelopeOffImage;
+        outputVolumeKnobStrip, levelMeterStrip, peakLightStrip, decayLongImage, decayShortImage,
+        envelopeOnImage, envelopeOffImage;
     FilmStripSlider bassKnob, trebleKnob, mixKnob, noiseKnob, inputVolumeKnob, outputVolumeKnob, levelMeter, peakLight;
     ImageButtonW decaySwitch, envelopeSwitch;
     juce::Random random;

@@ -64,7 +64,8 @@ void PresetBrowser::loadShownPreset()
         {
             box.setText (actions.getCurrentPresetName(), juce::dontSendNotification);
             dialogs.askOkCancel ({ juce::MessageBoxIconType::NoIcon, "Problem loading preset",
-                                   "The preset \"" + name + "\" could not be read." }, nullptr);
+                                   "The preset \"" + name + "\" could not be read." },
+                                 nullptr);
             return;
         }
     }
@@ -167,7 +168,8 @@ void PresetBrowser::deleteShownPreset()
                              {
                                  self->dialogs.askOkCancel ({ juce::MessageBoxIconType::NoIcon, "Problem deleting preset",
                                                               "The preset \"" + presetFile.getFileNameWithoutExtension()
-                                                                  + "\" could not be moved to the trash." }, nullptr);
+                                                                  + "\" could not be moved to the trash." },
+                                                            nullptr);
                                  return;
                              }
 

@@ -19,13 +19,13 @@ class PresetBrowser
 public:
     struct Actions
     {
-        std::function<juce::File()> getPresetFolder;                    // an empty File: none available
-        juce::String presetExtension;                                   // with its dot, ".qzv"
+        std::function<juce::File()> getPresetFolder; // an empty File: none available
+        juce::String presetExtension; // with its dot, ".qzv"
         std::function<void (const juce::String& name)> setCurrentPresetName;
         std::function<juce::String()> getCurrentPresetName;
-        std::function<bool (const juce::String& fullPath)> loadPresetFile;  // false: not read, nothing changed
+        std::function<bool (const juce::String& fullPath)> loadPresetFile; // false: not read, nothing changed
         std::function<juce::Result (juce::File presetFile)> savePresetFile;
-        std::function<void()> presetLoaded;                             // after each load through the box
+        std::function<void()> presetLoaded; // after each load through the box
     };
 
     PresetBrowser (juce::ComboBox& presetBox, PresetDialogs& dialogs, Actions actions);

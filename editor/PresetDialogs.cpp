@@ -11,8 +11,7 @@ void NativePresetDialogs::askOkCancel (const Box& box, std::function<void (bool 
 
     // With two buttons the box reports 1 for the first (OK) and 0 for the second or a dismissal.
     juce::NativeMessageBox::showAsync (options, [answered = std::move (answered)] (int result)
-    {
+                                       {
         if (answered != nullptr)
-            answered (result == 1);
-    });
+            answered (result == 1); });
 }

@@ -48,7 +48,12 @@ void SetPresetNameWindow::layoutComponents()
     nameField.removeListener (this);
     nameField.addListener (this);
 
-    struct ButtonSetting { juce::TextButton& button; int dx; const char* text; };
+    struct ButtonSetting
+    {
+        juce::TextButton& button;
+        int dx;
+        const char* text;
+    };
     for (const auto& b : { ButtonSetting { cancelButton, 14, "Cancel" }, ButtonSetting { saveButton, 135, "Save" } })
     {
         addAndMakeVisible (b.button);

@@ -42,7 +42,7 @@ public:
     juce::TextButton cancelButton;
     juce::Label promptLabel;
     juce::TextEditor nameField;
-    juce::Component panelBlocker;   // takes presses on the panel's empty area, so they do not hide the window
+    juce::Component panelBlocker; // takes presses on the panel's empty area, so they do not hide the window
     juce::String presetName;
     juce::LookAndFeel_V3 windowLookAndFeel;
     int panelWidth = 230;

@@ -1,9 +1,9 @@
 #include "editor/UserTrash.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <cerrno>
- #include <fcntl.h>
- #include <unistd.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 juce::File getUserTrashFolder()
@@ -20,96 +20,101 @@ juce::File getUserTrashFolder()
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
-    // The Path key holds the original path as a URI path: every byte but the unreserved ones and
-    // the slashes percent-encoded.
-    juce::String encodeTrashInfoPath (const juce::String& path)
+// The Path key holds the original path as a URI path: every byte but the unreserved ones and
+// the slashes percent-encoded.
+juce::String encodeTrashInfoPath (const juce::String& path)
+{
+    juce::String encoded;
+
+    for (const char* p = path.toRawUTF8(); *p != 0; ++p)
     {
-        juce::String encoded;
+        const auto byte = (unsigned char) *p;
 
-        for (const char* p = path.toRawUTF8(); *p != 0; ++p)
-        {
-            const auto byte = (unsigned char) *p;
-
-            if (juce::CharacterFunctions::isLetterOrDigit ((char) byte) || byte == '/' || byte == '-'
-                || byte == '_' || byte == '.' || byte == '~')
-                encoded << (char) byte;
-            else
-                encoded << "%" << juce::String::toHexString ((int) byte).paddedLeft ('0', 2).toUpperCase();
-        }
-
-        return encoded;
+        if (juce::CharacterFunctions::isLetterOrDigit ((char) byte) || byte == '/' || byte == '-'
+            || byte == '_' || byte == '.' || byte == '~')
+            encoded << (char) byte;
+        else
+            encoded << "%" << juce::String::toHexString ((int) byte).paddedLeft ('0', 2).toUpperCase();
     }
 
-    juce::String makeTrashInfo (const juce::File& original)
+    return encoded;
+}
+
+juce::String makeTrashInfo (const juce::File& original)
+{
+    return "[Trash Info]\nPath=" + encodeTrashInfoPath (original.getFullPathName())
+           + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
+}
+
+// The longest file name, in bytes, that a folder takes.
+size_t maxNameBytes (const juce::File& folder)
+{
+    const auto limit = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    return limit > 0 ? (size_t) limit : 255;
+}
+
+// The text cut to at most maxBytes bytes of UTF-8, never inside a character.
+juce::String withinBytes (const juce::String& text, size_t maxBytes)
+{
+    auto end = text.getCharPointer();
+    size_t used = 0;
+
+    while (! end.isEmpty())
     {
-        return "[Trash Info]\nPath=" + encodeTrashInfoPath (original.getFullPathName())
-             + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
+        const auto next = used + juce::CharPointer_UTF8::getBytesRequiredFor (*end);
+
+        if (next > maxBytes)
+            break;
+
+        used = next;
+        ++end;
     }
 
-    // The longest file name, in bytes, that a folder takes.
-    size_t maxNameBytes (const juce::File& folder)
-    {
-        const auto limit = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
-        return limit > 0 ? (size_t) limit : 255;
-    }
+    return juce::String (text.getCharPointer(), end);
+}
 
-    // The text cut to at most maxBytes bytes of UTF-8, never inside a character.
-    juce::String withinBytes (const juce::String& text, size_t maxBytes)
-    {
-        auto end = text.getCharPointer();
-        size_t used = 0;
+// The trash name of the attempt'th try: the file's own name, then "stem (2).ext" and so on, with
+// the stem shortened where the name, or its ".trashinfo" record, would be longer than a folder of
+// the trash takes. The info record keeps the whole original path, so a shortened name loses nothing.
+juce::String trashNameFor (const juce::File& file, int attempt, size_t maxBytes)
+{
+    const auto extension = file.getFileExtension();
+    const auto suffix = attempt == 1 ? juce::String() : " (" + juce::String (attempt) + ")";
+    const auto fixedBytes = suffix.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8();
 
-        while (! end.isEmpty())
-        {
-            const auto next = used + juce::CharPointer_UTF8::getBytesRequiredFor (*end);
+    if (attempt == 1 && file.getFileName().getNumBytesAsUTF8() <= maxBytes)
+        return file.getFileName();
 
-            if (next > maxBytes)
-                break;
+    const auto stemBytes = maxBytes > fixedBytes ? maxBytes - fixedBytes : 0;
+    return withinBytes (file.getFileNameWithoutExtension(), stemBytes) + suffix + extension;
+}
 
-            used = next;
-            ++end;
-        }
+enum class Claim
+{
+    done,
+    nameTaken,
+    failed
+};
 
-        return juce::String (text.getCharPointer(), end);
-    }
+// Creates Trash/info/<name>.trashinfo only if it does not exist yet: claiming the name this way
+// keeps two deletions of equally named files from taking the same slot.
+Claim claimInfoFile (const juce::File& infoFile, const juce::String& contents)
+{
+    const int fd = ::open (infoFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0600);
 
-    // The trash name of the attempt'th try: the file's own name, then "stem (2).ext" and so on, with
-    // the stem shortened where the name, or its ".trashinfo" record, would be longer than a folder of
-    // the trash takes. The info record keeps the whole original path, so a shortened name loses nothing.
-    juce::String trashNameFor (const juce::File& file, int attempt, size_t maxBytes)
-    {
-        const auto extension = file.getFileExtension();
-        const auto suffix = attempt == 1 ? juce::String() : " (" + juce::String (attempt) + ")";
-        const auto fixedBytes = suffix.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8();
+    if (fd < 0)
+        return errno == EEXIST ? Claim::nameTaken : Claim::failed;
 
-        if (attempt == 1 && file.getFileName().getNumBytesAsUTF8() <= maxBytes)
-            return file.getFileName();
+    const auto* text = contents.toRawUTF8();
+    const auto numBytes = (ssize_t) contents.getNumBytesAsUTF8();
+    const bool written = ::write (fd, text, (size_t) numBytes) == numBytes;
+    ::close (fd);
 
-        const auto stemBytes = maxBytes > fixedBytes ? maxBytes - fixedBytes : 0;
-        return withinBytes (file.getFileNameWithoutExtension(), stemBytes) + suffix + extension;
-    }
+    if (! written)
+        infoFile.deleteFile();
 
-    enum class Claim { done, nameTaken, failed };
-
-    // Creates Trash/info/<name>.trashinfo only if it does not exist yet: claiming the name this way
-    // keeps two deletions of equally named files from taking the same slot.
-    Claim claimInfoFile (const juce::File& infoFile, const juce::String& contents)
-    {
-        const int fd = ::open (infoFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-
-        if (fd < 0)
-            return errno == EEXIST ? Claim::nameTaken : Claim::failed;
-
-        const auto* text = contents.toRawUTF8();
-        const auto numBytes = (ssize_t) contents.getNumBytesAsUTF8();
-        const bool written = ::write (fd, text, (size_t) numBytes) == numBytes;
-        ::close (fd);
-
-        if (! written)
-            infoFile.deleteFile();
-
-        return written ? Claim::done : Claim::failed;
-    }
+    return written ? Claim::done : Claim::failed;
+}
 }
 
 bool moveToUserTrash (const juce::File& file)

@@ -12,8 +12,8 @@ void cLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<i
                                isTicked, hasSubMenu, text, shortcutKeyText, icon, textColour);
 }
 
-juce::Font cLookAndFeel::getPopupMenuFont()          { return juce::Font (12.0f); }
-int cLookAndFeel::getDefaultMenuBarHeight()          { return 20; }
+juce::Font cLookAndFeel::getPopupMenuFont() { return juce::Font (12.0f); }
+int cLookAndFeel::getDefaultMenuBarHeight() { return 20; }
 juce::Font cLookAndFeel::getComboBoxFont (juce::ComboBox&) { return juce::Font (14.0f); }
 
 void cLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,

@@ -10,8 +10,8 @@ void mLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<i
                                isTicked, hasSubMenu, text, shortcutKeyText, icon, textColour);
 }
 
-juce::Font mLookAndFeel::getPopupMenuFont()          { return juce::Font (14.0f); }
-int mLookAndFeel::getDefaultMenuBarHeight()          { return 22; }
+juce::Font mLookAndFeel::getPopupMenuFont() { return juce::Font (14.0f); }
+int mLookAndFeel::getDefaultMenuBarHeight() { return 22; }
 juce::Font mLookAndFeel::getComboBoxFont (juce::ComboBox&) { return juce::Font (14.0f); }
 
 void mLookAndFeel::drawComboBox (juce::Graphics&, int, int, bool, int, int, int, int, juce::ComboBox&) {}

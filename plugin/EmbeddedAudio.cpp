@@ -46,7 +46,7 @@ std::unique_ptr<juce::AudioFormatReader> makeReader (juce::WavAudioFormat& forma
 void readAllFrames (juce::AudioFormatReader* reader, juce::AudioBuffer<float>& destination)
 {
     const auto frames = reader != nullptr ? (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(),
-                                                                              reader->lengthInSamples)
+                                                                             reader->lengthInSamples)
                                           : 0;
     destination.setSize (1, frames);
     destination.clear();

@@ -71,13 +71,21 @@ std::optional<double> readNumber (const juce::String& text)
 
     int digits = 0;
 
-    while (juce::CharacterFunctions::isDigit (*p)) { ++p; ++digits; }
+    while (juce::CharacterFunctions::isDigit (*p))
+    {
+        ++p;
+        ++digits;
+    }
 
     if (*p == '.')
     {
         ++p;
 
-        while (juce::CharacterFunctions::isDigit (*p)) { ++p; ++digits; }
+        while (juce::CharacterFunctions::isDigit (*p))
+        {
+            ++p;
+            ++digits;
+        }
     }
 
     if (digits == 0 || ! p.isEmpty())
@@ -174,16 +182,16 @@ void FloatParameter::setValue (float newValue)
 
     switch (type)
     {
-        case bass:          owner.bassLevel.setTarget (newValue * newValue); break;
-        case treble:        owner.trebleLevel.setTarget (newValue * newValue); break;
-        case reverbMix:     owner.mixLevel.setTarget (newValue); break;
-        case decay:         owner.selectedImpulse.store (newValue < 0.5f ? 0 : 1); break;
-        case noise:         owner.noiseLevel.setTarget ((float) (0.85 * (double) (newValue * newValue * newValue))); break;
+        case bass: owner.bassLevel.setTarget (newValue * newValue); break;
+        case treble: owner.trebleLevel.setTarget (newValue * newValue); break;
+        case reverbMix: owner.mixLevel.setTarget (newValue); break;
+        case decay: owner.selectedImpulse.store (newValue < 0.5f ? 0 : 1); break;
+        case noise: owner.noiseLevel.setTarget ((float) (0.85 * (double) (newValue * newValue * newValue))); break;
         case noiseEnvelope: break; // the noise stage reads getValue() itself
-        case inputVolume:   owner.inputGain.setTarget (volumeGain (newValue)); break;
-        case outputVolume:  owner.outputGain.setTarget (volumeGain (newValue)); break;
-        case bypass:        owner.bypassed.store (newValue >= 0.5f); break;
-        default:            break;
+        case inputVolume: owner.inputGain.setTarget (volumeGain (newValue)); break;
+        case outputVolume: owner.outputGain.setTarget (volumeGain (newValue)); break;
+        case bypass: owner.bypassed.store (newValue >= 0.5f); break;
+        default: break;
     }
 }
 
@@ -215,15 +223,15 @@ juce::String FloatParameter::getText (float v, int) const
     switch (type)
     {
         case bass:
-        case treble:        return toneText (v);
+        case treble: return toneText (v);
         case reverbMix:
-        case noise:         return percentText (v);
-        case decay:         return switchText (v, "short", "long");
+        case noise: return percentText (v);
+        case decay: return switchText (v, "short", "long");
         case noiseEnvelope:
-        case bypass:        return switchText (v, "off", "on");
+        case bypass: return switchText (v, "off", "on");
         case inputVolume:
-        case outputVolume:  return decibelText (v);
-        default:            return "NA";
+        case outputVolume: return decibelText (v);
+        default: return "NA";
     }
 }
 
@@ -245,12 +253,12 @@ float FloatParameter::getValueForText (const juce::String& text) const
                 parsed = valueForPercent (*percent);
             break;
 
-        case decay:         parsed = readChoice (text, "short", "long"); break;
+        case decay: parsed = readChoice (text, "short", "long"); break;
         case noiseEnvelope:
-        case bypass:        parsed = readChoice (text, "off", "on"); break;
+        case bypass: parsed = readChoice (text, "off", "on"); break;
         case inputVolume:
-        case outputVolume:  parsed = readDecibels (text); break;
-        default:            break;
+        case outputVolume: parsed = readDecibels (text); break;
+        default: break;
     }
 
     return parsed ? juce::jlimit (0.0f, 1.0f, *parsed) : getValue();

@@ -29,8 +29,7 @@ constexpr int largestWorkBufferLength = 1 << 15;
 // Stereo in and out, enabled from the start: JUCE's default leaves both buses disabled until an
 // adapter enables them, and the chain reads the channel counts of the buses.
 NimbravoxAudioProcessor::NimbravoxAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true).withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     for (int slot = 0; slot < numImpulseSlots; ++slot)
     {
@@ -49,18 +48,23 @@ NimbravoxAudioProcessor::NimbravoxAudioProcessor()
     bassFilter.setQ (0.9f);
     trebleFilter.setQ (0.6f);
 
-    struct ParameterSpec { FloatParameter* NimbravoxAudioProcessor::* member; const char* name; float defaultValue; };
+    struct ParameterSpec
+    {
+        FloatParameter* NimbravoxAudioProcessor::*member;
+        const char* name;
+        float defaultValue;
+    };
 
     static constexpr ParameterSpec parameterTable[] = {
-        { &NimbravoxAudioProcessor::bassParam,          "Bass",           0.5f },
-        { &NimbravoxAudioProcessor::trebleParam,        "Treble",         0.5f },
-        { &NimbravoxAudioProcessor::reverbMixParam,     "Reverb Mix",     0.5f },
-        { &NimbravoxAudioProcessor::decayParam,         "Decay",          1.0f },
-        { &NimbravoxAudioProcessor::noiseParam,         "Noise",          0.1f },
+        { &NimbravoxAudioProcessor::bassParam, "Bass", 0.5f },
+        { &NimbravoxAudioProcessor::trebleParam, "Treble", 0.5f },
+        { &NimbravoxAudioProcessor::reverbMixParam, "Reverb Mix", 0.5f },
+        { &NimbravoxAudioProcessor::decayParam, "Decay", 1.0f },
+        { &NimbravoxAudioProcessor::noiseParam, "Noise", 0.1f },
         { &NimbravoxAudioProcessor::noiseEnvelopeParam, "Noise Envelope", 0.0f },
-        { &NimbravoxAudioProcessor::inputVolumeParam,   "Input Volume",   0.5f },
-        { &NimbravoxAudioProcessor::outputVolumeParam,  "Output Volume",  0.5f },
-        { &NimbravoxAudioProcessor::bypassParam,        "Bypass",         0.0f },
+        { &NimbravoxAudioProcessor::inputVolumeParam, "Input Volume", 0.5f },
+        { &NimbravoxAudioProcessor::outputVolumeParam, "Output Volume", 0.5f },
+        { &NimbravoxAudioProcessor::bypassParam, "Bypass", 0.0f },
     };
 
     for (int type = 0; type < (int) std::size (parameterTable); ++type)
@@ -194,21 +198,21 @@ bool NimbravoxAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
     return containsLayout (layouts, channelConfigurations);
 }
 
-double NimbravoxAudioProcessor::getTailLengthSeconds() const    { return 0.0; }
-bool NimbravoxAudioProcessor::acceptsMidi() const                { return false; }
-bool NimbravoxAudioProcessor::producesMidi() const               { return false; }
-bool NimbravoxAudioProcessor::hasEditor() const                  { return true; }
+double NimbravoxAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool NimbravoxAudioProcessor::acceptsMidi() const { return false; }
+bool NimbravoxAudioProcessor::producesMidi() const { return false; }
+bool NimbravoxAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* NimbravoxAudioProcessor::createEditor()
 {
     return new NimbravoxAudioProcessorEditor (*this);
 }
 
-int NimbravoxAudioProcessor::getNumPrograms()                                    { return 1; }
-int NimbravoxAudioProcessor::getCurrentProgram()                                 { return 0; }
-void NimbravoxAudioProcessor::setCurrentProgram (int)                            {}
-const juce::String NimbravoxAudioProcessor::getProgramName (int)                 { return {}; }
-void NimbravoxAudioProcessor::changeProgramName (int, const juce::String&)      {}
+int NimbravoxAudioProcessor::getNumPrograms() { return 1; }
+int NimbravoxAudioProcessor::getCurrentProgram() { return 0; }
+void NimbravoxAudioProcessor::setCurrentProgram (int) {}
+const juce::String NimbravoxAudioProcessor::getProgramName (int) { return {}; }
+void NimbravoxAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

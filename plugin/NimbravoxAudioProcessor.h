@@ -17,7 +17,10 @@
 #include <memory>
 #include <optional>
 
-namespace BrovantineVornic { class Convolver; }
+namespace BrovantineVornic
+{
+class Convolver;
+}
 
 /** The plug-in's audio processor: the nine parameters, the four convolvers, the tone filters, the
     followers, the drift and the embedded audio, driven by the host adapters.
@@ -46,7 +49,7 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
-    using juce::AudioProcessor::processBlock;  // no double precision: the base's stays
+    using juce::AudioProcessor::processBlock; // no double precision: the base's stays
 
     /** Accepts (inputs, outputs) = (1, 1), (1, 2) and (2, 2) only. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -74,7 +77,7 @@ public:
     /** The channel configurations the processor accepts, as { inputs, outputs }. */
     static constexpr short channelConfigurations[][2] = { { 1, 1 }, { 1, 2 }, { 2, 2 } };
 
-    static constexpr int numImpulseSlots = 2;   // 0 short, 1 long
+    static constexpr int numImpulseSlots = 2; // 0 short, 1 long
     static constexpr int numClickSamples = 6;
     static constexpr int numLockFlags = 8;
     static inline const juce::String defaultPresetName { "01 - Default" };
@@ -91,62 +94,65 @@ public:
     FloatParameter* outputVolumeParam = nullptr;
     FloatParameter* bypassParam = nullptr;
 
-    std::atomic<bool> bypassed { false };                  // "Bypass" parameter; the chain skips the effect
-    juce::String currentPresetName { defaultPresetName };  // under the callback lock only
-    std::atomic<bool> lockFlags[numLockFlags] {};          // randomizer locks of the editor's controls
+    std::atomic<bool> bypassed { false }; // "Bypass" parameter; the chain skips the effect
+    juce::String currentPresetName { defaultPresetName }; // under the callback lock only
+    std::atomic<bool> lockFlags[numLockFlags] {}; // randomizer locks of the editor's controls
     double currentSampleRate = 44100.0;
-    std::atomic<bool> preparedForRate { false };           // the last preparation brought a sane rate
-    int startupStage = 0;                                  // audio thread: start-up mute and fade-in
-    int startupRampLength = 0, startupRampDone = 0;        // audio thread: the fade-in, in samples
-    juce::AudioBuffer<float> stereoWorkBuffer;             // two-channel copy of a mono input block
+    std::atomic<bool> preparedForRate { false }; // the last preparation brought a sane rate
+    int startupStage = 0; // audio thread: start-up mute and fade-in
+    int startupRampLength = 0, startupRampDone = 0; // audio thread: the fade-in, in samples
+    juce::AudioBuffer<float> stereoWorkBuffer; // two-channel copy of a mono input block
     std::atomic<bool> limiterEnabled { false };
-    std::atomic<int> selectedImpulse { 1 };                // slot heard: 0 short, 1 long ("Decay")
+    std::atomic<int> selectedImpulse { 1 }; // slot heard: 0 short, 1 long ("Decay")
 
     SharedRamp noiseLevel, inputGain, outputGain, bassLevel, trebleLevel, mixLevel;
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffers[numImpulseSlots];
-    juce::CriticalSection processLock;                     // the chain's own; nothing else takes it
+    juce::CriticalSection processLock; // the chain's own; nothing else takes it
 
     std::unique_ptr<BrovantineVornic::Convolver> convolversLeft[numImpulseSlots];
     std::unique_ptr<BrovantineVornic::Convolver> convolversRight[numImpulseSlots];
-    BrovantineVornic::ConvolverPair channelConvolvers[2];  // left, right: each drives its channel's two slots
-    bool hqBlock = true;                                   // audio thread: hqEnabled as read for the current block
-    int selectedSlot = 1;                                  // audio thread: the slot heard in the current block
-    bool wetPathResumes = false;                           // audio thread: the chain was bypassed since the last block
+    BrovantineVornic::ConvolverPair channelConvolvers[2]; // left, right: each drives its channel's two slots
+    bool hqBlock = true; // audio thread: hqEnabled as read for the current block
+    int selectedSlot = 1; // audio thread: the slot heard in the current block
+    bool wetPathResumes = false; // audio thread: the chain was bypassed since the last block
 
-    juce::AudioBuffer<float> impulseBuffers[numImpulseSlots];     // as read: mono, 44.1 kHz
-    juce::AudioBuffer<float> resampledImpulses[numImpulseSlots];  // at currentSampleRate, scaled by 0.98
+    juce::AudioBuffer<float> impulseBuffers[numImpulseSlots]; // as read: mono, 44.1 kHz
+    juce::AudioBuffer<float> resampledImpulses[numImpulseSlots]; // at currentSampleRate, scaled by 0.98
 
     std::unique_ptr<juce::AudioFormatReader> impulseReaders[numImpulseSlots];
     std::unique_ptr<juce::AudioFormatReader> noiseReader;
     std::unique_ptr<juce::AudioFormatReader> clickReaders[numClickSamples];
 
-    std::atomic<int> clickIndex { 0 };                     // click trigger: set by the editor before clickActive
+    std::atomic<int> clickIndex { 0 }; // click trigger: set by the editor before clickActive
     juce::WavAudioFormat wavFormat;
-    std::optional<double> loadedSampleRate;                // empty: nothing loaded yet
+    std::optional<double> loadedSampleRate; // empty: nothing loaded yet
 
     BrovantineVornic::MultiModeFilter bassFilter, trebleFilter;
-    BrovantineVornic::LevelFollower noiseFollower, meterFollower;  // the editor reads meterFollower's envelopes
+    BrovantineVornic::LevelFollower noiseFollower, meterFollower; // the editor reads meterFollower's envelopes
 
-    juce::AudioBuffer<float> noiseBed;                     // mono, 44.1 kHz
+    juce::AudioBuffer<float> noiseBed; // mono, 44.1 kHz
     juce::AudioBuffer<float> clickSamples[numClickSamples];
 
     double noisePosition = 0.0;
-    std::atomic<double> clickPosition { 0.0 };             // click trigger
-    double sampleIncrement = 1.0;                          // 44100 / sample rate
-    std::atomic<double> clickSpeedOffset { 1.0 };          // click trigger
-    std::atomic<double> hqEnabled { 1.0 };                 // "HQ": any non-zero value means on
+    std::atomic<double> clickPosition { 0.0 }; // click trigger
+    double sampleIncrement = 1.0; // 44100 / sample rate
+    std::atomic<double> clickSpeedOffset { 1.0 }; // click trigger
+    std::atomic<double> hqEnabled { 1.0 }; // "HQ": any non-zero value means on
     std::atomic<bool> monoEnabled { false };
-    int headBlockSize = 256, tailBlockSize = 512;          // partition sizes for the next load
-    std::atomic<bool> clickActive { false };               // click trigger, stored last and read first
+    int headBlockSize = 256, tailBlockSize = 512; // partition sizes for the next load
+    std::atomic<bool> clickActive { false }; // click trigger, stored last and read first
 
     BrovantineVornic::Lfo driftLfo;
     stk::PitShift pitchShifters[2];
-    float appliedShift = 0.0f;                             // audio thread: the shift last given to both
+    float appliedShift = 0.0f; // audio thread: the shift last given to both
     ProductNames names;
 
-    struct PartitionSizes { int head, tail; };
+    struct PartitionSizes
+    {
+        int head, tail;
+    };
 
     /** The convolvers' partition sizes for a host that announces samplesPerBlock: head = the
         smallest power of two not below it, kept within 256 .. 1024; tail = 8192. */

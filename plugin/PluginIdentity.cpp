@@ -13,8 +13,8 @@ const int versionCode = NIMBRAVOX_VERSION_CODE;
 } // namespace PluginIdentity
 
 const juce::String creditsText = juce::String ("\n- Credits -\n")
-                               + "Programming: " + NIMBRAVOX_CREDITS_PROGRAMMING + "\n"
-                               + "Design: " + NIMBRAVOX_CREDITS_DESIGN + " (" + NIMBRAVOX_CREDITS_STUDIO + ")"
-                               + "\n\n\n\n\n\n";
+                                 + "Programming: " + NIMBRAVOX_CREDITS_PROGRAMMING + "\n"
+                                 + "Design: " + NIMBRAVOX_CREDITS_DESIGN + " (" + NIMBRAVOX_CREDITS_STUDIO + ")"
+                                 + "\n\n\n\n\n\n";
 
 const juce::String manualUrl = NIMBRAVOX_MANUAL_URL;

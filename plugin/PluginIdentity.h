@@ -9,19 +9,19 @@
 */
 namespace PluginIdentity
 {
-extern const char* const productName;       // "Nimbravox"
-extern const char* const makerName;         // "Brovantine"
-extern const char* const pluginCode;        // four characters: VST2 unique ID, AAX product ID
-extern const char* const makerCode;         // four characters: AAX manufacturer ID
+extern const char* const productName; // "Nimbravox"
+extern const char* const makerName; // "Brovantine"
+extern const char* const pluginCode; // four characters: VST2 unique ID, AAX product ID
+extern const char* const makerCode; // four characters: AAX manufacturer ID
 extern const char* const aaxIdentifier;
-extern const char* const versionString;     // "1.0.0"
-extern const int versionCode;               // 0x10000: major in the third byte, minor, release
+extern const char* const versionString; // "1.0.0"
+extern const int versionCode; // 0x10000: major in the third byte, minor, release
 
 /** A four-character code as the 32-bit number hosts see ('Kx4n' = 0x4b78346e). */
 constexpr int fourCharCode (const char* code) noexcept
 {
     return (int) (((unsigned) (unsigned char) code[0] << 24) | ((unsigned) (unsigned char) code[1] << 16)
-                | ((unsigned) (unsigned char) code[2] << 8)  |  (unsigned) (unsigned char) code[3]);
+                  | ((unsigned) (unsigned char) code[2] << 8) | (unsigned) (unsigned char) code[3]);
 }
 } // namespace PluginIdentity
 

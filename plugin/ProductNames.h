@@ -14,7 +14,7 @@ public:
     ProductNames();
 
     juce::String getProduct() const { return product; }
-    juce::String getMaker() const   { return maker; }
+    juce::String getMaker() const { return maker; }
 
     /** Documents/<maker>/Presets/<product>, each level created when missing.
 

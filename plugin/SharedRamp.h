@@ -23,10 +23,10 @@ public:
     SharedRamp() noexcept = default;
 
     /** [any thread] Asks for a ramp towards newTarget; the audio thread starts it at its next step. */
-    void setTarget (float newTarget) noexcept       { requestedTarget.store (newTarget, std::memory_order_relaxed); }
+    void setTarget (float newTarget) noexcept { requestedTarget.store (newTarget, std::memory_order_relaxed); }
 
     /** [any thread] The target last asked for. */
-    float getTarget() const noexcept                { return requestedTarget.load (std::memory_order_relaxed); }
+    float getTarget() const noexcept { return requestedTarget.load (std::memory_order_relaxed); }
 
     /** [audio thread] Takes up the latest target, then advances one step and returns the new value.
         A target that is not finite is not taken up: the ramp goes on towards the one before. */
@@ -50,7 +50,7 @@ public:
     }
 
     /** [audio thread] The value left by the last next(). */
-    float getCurrent() const noexcept               { return ramp.current; }
+    float getCurrent() const noexcept { return ramp.current; }
 
     /** [no block running] Sets the ramp length to 10 ms at sampleRate and jumps to the latest target. */
     void reset (double sampleRate) noexcept

@@ -22,7 +22,6 @@ juce::AudioBuffer<float> stereoView (juce::AudioBuffer<float>& buffer, int start
 }
 } // namespace
 
-
 void SignalChain::beginBlock (NimbravoxAudioProcessor& p) noexcept
 {
     // The editor may switch these at any time: the whole block works with one reading.
@@ -137,7 +136,7 @@ void SignalChain::convolve (NimbravoxAudioProcessor& p, const float* left, const
         if (! hq && slot != selected)
             continue;
 
-        p.wetBuffers[slot].clear (0, n);   // only the block: the buffer holds the prepared length, often far longer
+        p.wetBuffers[slot].clear (0, n); // only the block: the buffer holds the prepared length, often far longer
         runs[slot] = p.channelConvolvers[0].isReady (slot) && p.channelConvolvers[1].isReady (slot);
     }
 
@@ -334,7 +333,7 @@ void SignalChain::applyStartUpFade (NimbravoxAudioProcessor& p, juce::AudioBuffe
         start = juce::jmin (n, longestPart);
         stereo.applyGain (0, start, 0.0f);
         p.startupStage = 1;
-        p.startupRampLength = start < n ? longestPart : 0;   // a ramp that starts within a block has its full length
+        p.startupRampLength = start < n ? longestPart : 0; // a ramp that starts within a block has its full length
         p.startupRampDone = 0;
     }
 
@@ -352,7 +351,8 @@ void SignalChain::applyStartUpFade (NimbravoxAudioProcessor& p, juce::AudioBuffe
     }
     else
     {
-        const auto gainAt = [&p] (int done) { return (float) done / (float) p.startupRampLength; };
+        const auto gainAt = [&p] (int done)
+        { return (float) done / (float) p.startupRampLength; };
         stereo.applyGainRamp (start, length, gainAt (p.startupRampDone), gainAt (p.startupRampDone + length));
     }
 

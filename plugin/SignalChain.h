@@ -32,45 +32,45 @@ void copyChannel (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>
     bypass path too). */
 namespace SignalChain
 {
-    /** Reads the HQ and Decay switches for the block; the wet stages that resume after the bypass
+/** Reads the HQ and Decay switches for the block; the wet stages that resume after the bypass
         (the pitch shifters also when HQ returns) start from silence. */
-    void beginBlock (NimbravoxAudioProcessor& p) noexcept;
+void beginBlock (NimbravoxAudioProcessor& p) noexcept;
 
-    /** Input gain, then the input soft clipper; inf and NaN samples enter as silence. */
-    void applyInputStage (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
+/** Input gain, then the input soft clipper; inf and NaN samples enter as silence. */
+void applyInputStage (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
 
-    /** A one-shot click sample added to both channels while it plays. */
-    void addClick (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
+/** A one-shot click sample added to both channels while it plays. */
+void addClick (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
 
-    /** The dry signal, as it stands now, into p.dryBuffer. */
-    void keepDry (NimbravoxAudioProcessor& p, const float* left, const float* right, int numSamples) noexcept;
+/** The dry signal, as it stands now, into p.dryBuffer. */
+void keepDry (NimbravoxAudioProcessor& p, const float* left, const float* right, int numSamples) noexcept;
 
-    /** Convolves the block with the slots that run (the selected one, both in HQ mode) into
+/** Convolves the block with the slots that run (the selected one, both in HQ mode) into
         p.wetBuffers; a slot that runs but is not ready leaves its wet buffer silent. */
-    void convolve (NimbravoxAudioProcessor& p, const float* left, const float* right, int numSamples) noexcept;
+void convolve (NimbravoxAudioProcessor& p, const float* left, const float* right, int numSamples) noexcept;
 
-    /** The Bass and Treble shelves and, in HQ mode, the pitch drift, on the heard wet signal. */
-    void shapeWet (NimbravoxAudioProcessor& p, float* wetLeft, float* wetRight, int numSamples) noexcept;
+/** The Bass and Treble shelves and, in HQ mode, the pitch drift, on the heard wet signal. */
+void shapeWet (NimbravoxAudioProcessor& p, float* wetLeft, float* wetRight, int numSamples) noexcept;
 
-    /** The block becomes dry + (wet - dry) x mix. */
-    void mixDryAndWet (NimbravoxAudioProcessor& p, float* left, float* right,
-                       const float* wetLeft, const float* wetRight, int numSamples) noexcept;
+/** The block becomes dry + (wet - dry) x mix. */
+void mixDryAndWet (NimbravoxAudioProcessor& p, float* left, float* right,
+                   const float* wetLeft, const float* wetRight, int numSamples) noexcept;
 
-    /** The looped noise bed, optionally following the envelope of the mixed signal. */
-    void addNoise (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
+/** The looped noise bed, optionally following the envelope of the mixed signal. */
+void addNoise (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
 
-    /** Output gain, then the optional mono sum and the optional soft limiter. */
-    void applyOutputStage (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
+/** Output gain, then the optional mono sum and the optional soft limiter. */
+void applyOutputStage (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
 
-    /** Clears the filters, followers and ramps whose state is not finite. */
-    void clearNonFiniteStates (NimbravoxAudioProcessor& p) noexcept;
+/** Clears the filters, followers and ramps whose state is not finite. */
+void clearNonFiniteStates (NimbravoxAudioProcessor& p) noexcept;
 
-    /** clearNonFiniteStates() (the convolver slots see to their own at their next call); output
+/** clearNonFiniteStates() (the convolver slots see to their own at their next call); output
         samples that are not finite become 0, and the pitch shifters are cleared then. */
-    void recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
+void recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
 
-    /** The first block after construction is silent, the second fades in linearly; of a block
+/** The first block after construction is silent, the second fades in linearly; of a block
         longer than 4096 samples only the first 4096 are silent (the fade-in then follows at once),
         and a fade-in is 4096 samples long at most. */
-    void applyStartUpFade (NimbravoxAudioProcessor& p, juce::AudioBuffer<float>& stereo) noexcept;
+void applyStartUpFade (NimbravoxAudioProcessor& p, juce::AudioBuffer<float>& stereo) noexcept;
 }

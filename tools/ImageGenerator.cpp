@@ -19,19 +19,19 @@ namespace
 using namespace juce;
 
 //============================================================================== palette
-const Colour panelTop       { 0xff2e3033 };
-const Colour panelBottom    { 0xff232528 };
-const Colour topBarColour   { 0xff1c1d1f };
-const Colour grooveDark     { 0xff141516 };
-const Colour grooveLight    { 0xff3b3e42 };
-const Colour captionColour  { 0xffb5bac0 };
-const Colour scaleColour    { 0xff7b8088 };
-const Colour accent         { 0xffe8a33c };
-const Colour slotColour     { 0xff303333 };
+const Colour panelTop { 0xff2e3033 };
+const Colour panelBottom { 0xff232528 };
+const Colour topBarColour { 0xff1c1d1f };
+const Colour grooveDark { 0xff141516 };
+const Colour grooveLight { 0xff3b3e42 };
+const Colour captionColour { 0xffb5bac0 };
+const Colour scaleColour { 0xff7b8088 };
+const Colour accent { 0xffe8a33c };
+const Colour slotColour { 0xff303333 };
 
 constexpr float pi = MathConstants<float>::pi;
-constexpr float knobStartAngle = -0.75f * pi;   // 0 is straight up, clockwise positive
-constexpr float knobEndAngle   =  0.75f * pi;
+constexpr float knobStartAngle = -0.75f * pi; // 0 is straight up, clockwise positive
+constexpr float knobEndAngle = 0.75f * pi;
 constexpr int knobFrames = EditorLayout::knobFrames;
 constexpr int meterFrames = EditorLayout::meterFrames;
 constexpr int peakFrames = EditorLayout::peakLightFrames;
@@ -81,7 +81,7 @@ void drawCheckedText (Graphics& g, const Font& font, const String& text, Rectang
         if (! fontHasCharacter (font, c))
         {
             textsWithMissingGlyphs.addIfNotAlreadyThere ("\"" + text + "\" lacks U+" + String::toHexString ((int) c).toUpperCase()
-                                        + " in " + font.getTypefaceName() + " " + font.getTypefaceStyle());
+                                                         + " in " + font.getTypefaceName() + " " + font.getTypefaceStyle());
             break;
         }
     }
@@ -115,7 +115,10 @@ Path infinitySign (float width)
         const auto t = 2.0f * pi * (float) i / (float) steps;
         const auto d = 1.0f + std::sin (t) * std::sin (t);
         const Point<float> p { a * std::cos (t) / d, 1.45f * a * std::sin (t) * std::cos (t) / d };
-        if (i == 0) sign.startNewSubPath (p); else sign.lineTo (p);
+        if (i == 0)
+            sign.startNewSubPath (p);
+        else
+            sign.lineTo (p);
     }
 
     sign.closeSubPath();
@@ -165,38 +168,50 @@ void softShadow (Graphics& g, const Path& shape, Point<int> offset, int radius, 
 //============================================================================== controls' places
 // Editor bounds of every control that sits on the background (the editor's layout of its face). An image
 // button takes the size of its picture, which is drawn here.
-struct KnobPlace { const char* file; Rectangle<int> bounds; const char* caption; const char* minText; const char* maxText; bool bipolar; };
+struct KnobPlace
+{
+    const char* file;
+    Rectangle<int> bounds;
+    const char* caption;
+    const char* minText;
+    const char* maxText;
+    bool bipolar;
+};
 
 const KnobPlace knobPlaces[] = {
-    { "knob_bass.png",          EditorLayout::bassKnob,         "BASS",          "-10",  "+10", true  },
-    { "knob_treble.png",        EditorLayout::trebleKnob,       "TREBLE",        "-10",  "+10", true  },
-    { "knob_mix.png",           EditorLayout::mixKnob,          "REVERB MIX",    "DRY",  "WET", false },
-    { "knob_noise.png",         EditorLayout::noiseKnob,        "NOISE",         "0",    "100", false },
-    { "knob_input_volume.png",  EditorLayout::inputVolumeKnob,  "INPUT VOLUME",  "-\xe2\x88\x9e", "+12", false },
+    { "knob_bass.png", EditorLayout::bassKnob, "BASS", "-10", "+10", true },
+    { "knob_treble.png", EditorLayout::trebleKnob, "TREBLE", "-10", "+10", true },
+    { "knob_mix.png", EditorLayout::mixKnob, "REVERB MIX", "DRY", "WET", false },
+    { "knob_noise.png", EditorLayout::noiseKnob, "NOISE", "0", "100", false },
+    { "knob_input_volume.png", EditorLayout::inputVolumeKnob, "INPUT VOLUME", "-\xe2\x88\x9e", "+12", false },
     { "knob_output_volume.png", EditorLayout::outputVolumeKnob, "OUTPUT VOLUME", "-\xe2\x88\x9e", "+12", false },
 };
 
 constexpr int padWidth = 23, padHeight = 14;
 constexpr int powerWidth = 36, powerHeight = 34;
 
-const Rectangle<int> meterBounds    = EditorLayout::levelMeter;
-const Rectangle<int> peakBounds     = EditorLayout::peakLight;
-const Rectangle<int> decayBounds    = EditorLayout::decaySwitch.withSize (115, 111);
+const Rectangle<int> meterBounds = EditorLayout::levelMeter;
+const Rectangle<int> peakBounds = EditorLayout::peakLight;
+const Rectangle<int> decayBounds = EditorLayout::decaySwitch.withSize (115, 111);
 const Rectangle<int> envelopeBounds = EditorLayout::envelopeSwitch.withSize (160, 109);
-const Rectangle<int> logoBounds     = EditorLayout::logoButton;
-const Rectangle<int> presetBounds   = EditorLayout::presetBox;
-const Rectangle<int> bypassBounds   = EditorLayout::bypassButton.withSize (powerWidth, powerHeight);
+const Rectangle<int> logoBounds = EditorLayout::logoButton;
+const Rectangle<int> presetBounds = EditorLayout::presetBox;
+const Rectangle<int> bypassBounds = EditorLayout::bypassButton.withSize (powerWidth, powerHeight);
 
-struct PadPlace { Rectangle<int> bounds; const char* caption; };
+struct PadPlace
+{
+    Rectangle<int> bounds;
+    const char* caption;
+};
 const PadPlace padPlaces[] = {
-    { EditorLayout::savePresetButton.withSize (padWidth, padHeight),   "SAVE" },
+    { EditorLayout::savePresetButton.withSize (padWidth, padHeight), "SAVE" },
     { EditorLayout::deletePresetButton.withSize (padWidth, padHeight), "DELETE" },
-    { EditorLayout::randomButton.withSize (padWidth, padHeight),       "RANDOM" },
-    { EditorLayout::optionsButton.withSize (padWidth, padHeight),      "MORE" },
+    { EditorLayout::randomButton.withSize (padWidth, padHeight), "RANDOM" },
+    { EditorLayout::optionsButton.withSize (padWidth, padHeight), "MORE" },
 };
 
 constexpr float knobRadius = 27.0f;
-constexpr float knobCentreY = 46.0f;   // within the knob's frame
+constexpr float knobCentreY = 46.0f; // within the knob's frame
 
 //============================================================================== background
 void drawScrew (Graphics& g, Point<float> c, float angle)
@@ -437,7 +452,7 @@ void drawKnob (Graphics& g, Point<float> c, float angle, float position, bool bi
     g.setColour (Colours::black.withAlpha (0.35f));
     for (int i = 0; i < 48; ++i)
     {
-        const auto a = angle + (float) i * 2.0f * pi / 48.0f;   // the serrations turn with the knob
+        const auto a = angle + (float) i * 2.0f * pi / 48.0f; // the serrations turn with the knob
         const auto p1 = onCircle (c, knobRadius - 0.5f, a), p2 = onCircle (c, knobRadius - 4.0f, a);
         g.drawLine (p1.x, p1.y, p2.x, p2.y, 0.9f);
     }
@@ -468,10 +483,9 @@ void drawKnob (Graphics& g, Point<float> c, float angle, float position, bool bi
 Image makeKnobStrip (const Image& background, const KnobPlace& place)
 {
     return makeStrip (background, place.bounds, knobFrames, [&] (Graphics& g, int, float position)
-    {
+                      {
         const Point<float> c { (float) place.bounds.getWidth() * 0.5f, knobCentreY };
-        drawKnob (g, c, knobStartAngle + (knobEndAngle - knobStartAngle) * position, position, place.bipolar);
-    });
+        drawKnob (g, c, knobStartAngle + (knobEndAngle - knobStartAngle) * position, position, place.bipolar); });
 }
 
 //============================================================================== meter and lamp
@@ -494,14 +508,19 @@ void drawMeterFace (Graphics& g, Rectangle<float> area)
     g.setColour (Colour (0xff2a2418));
     g.strokePath (arc, PathStrokeType (1.2f));
 
-    const auto angleOfLevel = [] (float level) { return -needleHalfSweep + 2.0f * needleHalfSweep * level / meterMaxLevel; };
+    const auto angleOfLevel = [] (float level)
+    { return -needleHalfSweep + 2.0f * needleHalfSweep * level / meterMaxLevel; };
     const auto zeroDb = angleOfLevel (1.0f);
     Path red;
     red.addCentredArc (pivot.x, pivot.y, radius + 2.5f, radius + 2.5f, 0.0f, zeroDb, needleHalfSweep, true);
     g.setColour (Colour (0xffc0392b));
     g.strokePath (red, PathStrokeType (4.0f));
 
-    struct Mark { float dB; const char* label; };
+    struct Mark
+    {
+        float dB;
+        const char* label;
+    };
     const Mark marks[] = { { -20, "20" }, { -10, "10" }, { -6, "6" }, { -3, "3" }, { 0, "0" }, { 3, "+3" } };
     for (const auto& m : marks)
     {
@@ -515,7 +534,8 @@ void drawMeterFace (Graphics& g, Rectangle<float> area)
     for (int i = 1; i < 20; ++i)
     {
         const auto a = angleOfLevel ((float) i * 0.05f);
-        if (a > zeroDb) break;
+        if (a > zeroDb)
+            break;
         const auto p1 = onCircle (pivot, radius, a), p2 = onCircle (pivot, radius + 3.5f, a);
         g.setColour (Colour (0xff2a2418).withAlpha (0.7f));
         g.drawLine (p1.x, p1.y, p2.x, p2.y, 0.8f);
@@ -568,18 +588,17 @@ Image makeMeterStrip (const Image& background)
         drawMeterFace (g, faceImage.getBounds().toFloat());
     }
     return makeStrip (background, meterBounds, meterFrames, [&] (Graphics& g, int, float position)
-    {
+                      {
         g.drawImageAt (faceImage, 0, 0);
         const auto area = faceImage.getBounds().toFloat();
         drawNeedle (g, area, position * meterMaxLevel);
-        drawMeterBezel (g, area);
-    });
+        drawMeterBezel (g, area); });
 }
 
 Image makePeakStrip (const Image& background)
 {
     return makeStrip (background, peakBounds, peakFrames, [] (Graphics& g, int, float glow)
-    {
+                      {
         const Point<float> c { 21.0f, 22.0f };
         const auto lens = Rectangle<float> (c.x - 9.0f, c.y - 9.0f, 18.0f, 18.0f);
 
@@ -609,8 +628,7 @@ Image makePeakStrip (const Image& background)
                                            Colours::transparentWhite, c.x - 4.0f, c.y + 1.0f, false));
         g.fillEllipse (c.x - 6.0f, c.y - 7.5f, 10.0f, 6.0f);
         g.setColour (Colours::black.withAlpha (0.5f));
-        g.drawEllipse (lens, 0.8f);
-    });
+        g.drawEllipse (lens, 0.8f); });
 }
 
 //============================================================================== levers
@@ -621,7 +639,10 @@ void drawLever (Graphics& g, Point<float> c, bool right)
     for (int i = 0; i < 6; ++i)
     {
         const auto p = onCircle (c, 15.0f, (float) i * pi / 3.0f + pi / 6.0f);
-        if (i == 0) nut.startNewSubPath (p); else nut.lineTo (p);
+        if (i == 0)
+            nut.startNewSubPath (p);
+        else
+            nut.lineTo (p);
     }
     nut.closeSubPath();
     softShadow (g, nut, { 0, 3 }, 6, 0.6f);
@@ -640,7 +661,11 @@ void drawLever (Graphics& g, Point<float> c, bool right)
     const auto side = Point<float> (std::cos (angle), std::sin (angle));
     const auto b1 = c + side * 3.2f, b2 = c - side * 3.2f;
     const auto t1 = tip + side * 4.6f, t2 = tip - side * 4.6f;
-    bat.startNewSubPath (b1); bat.lineTo (t1); bat.lineTo (t2); bat.lineTo (b2); bat.closeSubPath();
+    bat.startNewSubPath (b1);
+    bat.lineTo (t1);
+    bat.lineTo (t2);
+    bat.lineTo (b2);
+    bat.closeSubPath();
     bat.addEllipse (tip.x - 5.5f, tip.y - 5.5f, 11.0f, 11.0f);
 
     softShadow (g, bat, { right ? 3 : -3, 4 }, 5, 0.55f);
@@ -688,8 +713,10 @@ Image makeArrow (bool pointsRight, bool pressed)
     Image image (Image::ARGB, 16, 20, true);
     Graphics g (image);
     Path arrow;
-    if (pointsRight) arrow.addTriangle (4.0f, 3.0f, 4.0f, 17.0f, 13.5f, 10.0f);
-    else             arrow.addTriangle (12.0f, 3.0f, 12.0f, 17.0f, 2.5f, 10.0f);
+    if (pointsRight)
+        arrow.addTriangle (4.0f, 3.0f, 4.0f, 17.0f, 13.5f, 10.0f);
+    else
+        arrow.addTriangle (12.0f, 3.0f, 12.0f, 17.0f, 2.5f, 10.0f);
     const auto offset = pressed ? AffineTransform::translation (0.0f, 1.0f) : AffineTransform();
     arrow.applyTransform (offset);
 
@@ -862,7 +889,11 @@ int main (int argc, char** argv)
     const juce::Rectangle<float> shortCaption (4, 14, 50, 12), longCaption (61, 14, 50, 12);
     const juce::Rectangle<float> offCaption (22, 14, 50, 12), onCaption (88, 14, 50, 12);
 
-    struct Output { const char* name; juce::Image image; };
+    struct Output
+    {
+        const char* name;
+        juce::Image image;
+    };
     const Output outputs[] = {
         { "background.png", background },
         { "knob_bass.png", makeKnobStrip (background, knobPlaces[0]) },

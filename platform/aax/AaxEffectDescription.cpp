@@ -10,59 +10,59 @@ namespace AaxEffectDescription
 {
 namespace
 {
-    void addComponent (AAX_IEffectDescriptor& descriptor, const juce::AudioProcessor& processor,
-                       AAX_EStemFormat input, AAX_EStemFormat output)
+void addComponent (AAX_IEffectDescriptor& descriptor, const juce::AudioProcessor& processor,
+                   AAX_EStemFormat input, AAX_EStemFormat output)
+{
+    auto* component = descriptor.NewComponentDescriptor();
+    if (component == nullptr)
+        return;
+
+    auto* properties = component->NewPropertyMap();
+    if (properties != nullptr)
     {
-        auto* component = descriptor.NewComponentDescriptor();
-        if (component == nullptr)
-            return;
+        const auto inputSet = AaxStemFormats::toChannelSet (input);
+        const auto outputSet = AaxStemFormats::toChannelSet (output);
 
-        auto* properties = component->NewPropertyMap();
-        if (properties != nullptr)
-        {
-            const auto inputSet = AaxStemFormats::toChannelSet (input);
-            const auto outputSet = AaxStemFormats::toChannelSet (output);
-
-            properties->AddProperty (AAX_EProperty::manufacturerId, AaxIdentity::manufacturerId());
-            properties->AddProperty (AAX_EProperty::productId, AaxIdentity::productId());
-            properties->AddProperty (AAX_EProperty::canBypass, 1);
-            properties->AddProperty (AAX_EProperty::inputStemFormat, int32_t (input));
-            properties->AddProperty (AAX_EProperty::outputStemFormat, int32_t (output));
-            // The framework numbers each configuration itself, so that every component has its own IDs.
-            properties->AddProperty (AAX_EProperty::plugInIdNative,
-                                     processor.getAAXPluginIDForMainBusConfig (inputSet, outputSet, false));
-            properties->AddProperty (AAX_EProperty::plugInIdAudioSuite,
-                                     processor.getAAXPluginIDForMainBusConfig (inputSet, outputSet, true));
-            properties->AddProperty (AAX_EProperty::multiMonoSupport, 1);
-            component->SetProperties (properties);
-        }
-
-        descriptor.AddComponent (component);
+        properties->AddProperty (AAX_EProperty::manufacturerId, AaxIdentity::manufacturerId());
+        properties->AddProperty (AAX_EProperty::productId, AaxIdentity::productId());
+        properties->AddProperty (AAX_EProperty::canBypass, 1);
+        properties->AddProperty (AAX_EProperty::inputStemFormat, int32_t (input));
+        properties->AddProperty (AAX_EProperty::outputStemFormat, int32_t (output));
+        // The framework numbers each configuration itself, so that every component has its own IDs.
+        properties->AddProperty (AAX_EProperty::plugInIdNative,
+                                 processor.getAAXPluginIDForMainBusConfig (inputSet, outputSet, false));
+        properties->AddProperty (AAX_EProperty::plugInIdAudioSuite,
+                                 processor.getAAXPluginIDForMainBusConfig (inputSet, outputSet, true));
+        properties->AddProperty (AAX_EProperty::multiMonoSupport, 1);
+        component->SetProperties (properties);
     }
 
-    void fillDescriptor (AAX_IEffectDescriptor& descriptor, ProcessorFactory processorFactory,
-                         AAX_IInstanceFactory& instanceFactory)
-    {
-        // Built only to be asked, then deleted: its constructor's side effects (worker threads, the preset
-        // folder, the default preset) happen on every scan. Asking the real processor keeps the names
-        // and layouts described from ever differing from what an instance accepts.
-        const auto processor = createProcessor (processorFactory);
+    descriptor.AddComponent (component);
+}
 
-        juce::StringArray names (processor->getAlternateDisplayNames());
-        names.insert (0, PluginIdentity::productName);
-        names.removeDuplicates (false);
+void fillDescriptor (AAX_IEffectDescriptor& descriptor, ProcessorFactory processorFactory,
+                     AAX_IInstanceFactory& instanceFactory)
+{
+    // Built only to be asked, then deleted: its constructor's side effects (worker threads, the preset
+    // folder, the default preset) happen on every scan. Asking the real processor keeps the names
+    // and layouts described from ever differing from what an instance accepts.
+    const auto processor = createProcessor (processorFactory);
 
-        for (const auto& name : names)
-            descriptor.AddName (name.toRawUTF8());
+    juce::StringArray names (processor->getAlternateDisplayNames());
+    names.insert (0, PluginIdentity::productName);
+    names.removeDuplicates (false);
 
-        descriptor.AddCategory (uint32_t (AaxIdentity::category));
-        descriptor.AddInstanceFactory (&instanceFactory);
+    for (const auto& name : names)
+        descriptor.AddName (name.toRawUTF8());
 
-        for (const auto input : AaxStemFormats::describable)
-            for (const auto output : AaxStemFormats::describable)
-                if (acceptsLayout (*processor, input, output))
-                    addComponent (descriptor, *processor, input, output);
-    }
+    descriptor.AddCategory (uint32_t (AaxIdentity::category));
+    descriptor.AddInstanceFactory (&instanceFactory);
+
+    for (const auto input : AaxStemFormats::describable)
+        for (const auto output : AaxStemFormats::describable)
+            if (acceptsLayout (*processor, input, output))
+                addComponent (descriptor, *processor, input, output);
+}
 }
 
 std::unique_ptr<juce::AudioProcessor> createProcessor (ProcessorFactory processorFactory)

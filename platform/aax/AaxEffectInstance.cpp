@@ -5,16 +5,16 @@
 
 namespace
 {
-    template <size_t capacity>
-    void copyText (char (&destination)[capacity], const juce::String& text)
-    {
-        text.copyToUTF8 (destination, capacity);
-    }
+template <size_t capacity>
+void copyText (char (&destination)[capacity], const juce::String& text)
+{
+    text.copyToUTF8 (destination, capacity);
+}
 
-    // The steps some hosts' control surfaces can cope with.
-    constexpr int maxPublishedSteps = 2048;
-    // Up to this many steps a parameter is published as discrete (the framework's long-standing rule).
-    constexpr int maxDiscreteSteps = 1000;
+// The steps some hosts' control surfaces can cope with.
+constexpr int maxPublishedSteps = 2048;
+// Up to this many steps a parameter is published as discrete (the framework's long-standing rule).
+constexpr int maxDiscreteSteps = 1000;
 }
 
 AaxEffectInstance::AaxEffectInstance (AaxEffectDescription::ProcessorFactory processorFactory)

@@ -6,8 +6,8 @@
 
 namespace AaxIdentity
 {
-    constexpr AAX_EPlugInCategory category = AAX_EPlugInCategory::reverb;
+constexpr AAX_EPlugInCategory category = AAX_EPlugInCategory::reverb;
 
-    inline int32_t manufacturerId() { return PluginIdentity::fourCharCode (PluginIdentity::makerCode); }
-    inline int32_t productId() { return PluginIdentity::fourCharCode (PluginIdentity::pluginCode); }
+inline int32_t manufacturerId() { return PluginIdentity::fourCharCode (PluginIdentity::makerCode); }
+inline int32_t productId() { return PluginIdentity::fourCharCode (PluginIdentity::pluginCode); }
 }

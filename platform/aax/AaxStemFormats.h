@@ -10,15 +10,15 @@
 
 namespace AaxStemFormats
 {
-    constexpr std::array<AAX_EStemFormat, 8> describable {
-        AAX_EStemFormat::mono, AAX_EStemFormat::stereo, AAX_EStemFormat::lcr, AAX_EStemFormat::quad,
-        AAX_EStemFormat::surround50, AAX_EStemFormat::surround51, AAX_EStemFormat::surround70,
-        AAX_EStemFormat::surround71
-    };
+constexpr std::array<AAX_EStemFormat, 8> describable {
+    AAX_EStemFormat::mono, AAX_EStemFormat::stereo, AAX_EStemFormat::lcr, AAX_EStemFormat::quad,
+    AAX_EStemFormat::surround50, AAX_EStemFormat::surround51, AAX_EStemFormat::surround70,
+    AAX_EStemFormat::surround71
+};
 
-    /** The most channels any stem format has. */
-    constexpr int maxChannels = 8;
+/** The most channels any stem format has. */
+constexpr int maxChannels = 8;
 
-    /** The framework's channel set of a format; disabled for none or an unknown value. */
-    juce::AudioChannelSet toChannelSet (AAX_EStemFormat format);
+/** The framework's channel set of a format; disabled for none or an unknown value. */
+juce::AudioChannelSet toChannelSet (AAX_EStemFormat format);
 }

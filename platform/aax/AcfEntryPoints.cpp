@@ -12,31 +12,31 @@
 
 namespace
 {
-    template <typename Call>
-    AAX_Result guarded (Call&& call) noexcept
+template <typename Call>
+AAX_Result guarded (Call&& call) noexcept
+{
+    try
     {
-        try
-        {
-            return call();
-        }
-        catch (...)
-        {
-            return AAX_ERROR_UNEXPECTED;
-        }
+        return call();
     }
-
-    struct StartupState
+    catch (...)
     {
-        std::mutex mutex;
-        int count = 0;
-        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceGlobals;
-    };
-
-    StartupState& getStartupState()
-    {
-        static StartupState state;
-        return state;
+        return AAX_ERROR_UNEXPECTED;
     }
+}
+
+struct StartupState
+{
+    std::mutex mutex;
+    int count = 0;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceGlobals;
+};
+
+StartupState& getStartupState()
+{
+    static StartupState state;
+    return state;
+}
 }
 
 extern "C"
@@ -44,7 +44,7 @@ extern "C"
     NIMBRAVOX_ACF_EXPORT AAX_Result ACFStartup()
     {
         return guarded ([]
-        {
+                        {
             auto& state = getStartupState();
             const std::lock_guard<std::mutex> lock (state.mutex);
 
@@ -52,14 +52,13 @@ extern "C"
                 state.juceGlobals = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 
             ++state.count;
-            return AAX_SUCCESS;
-        });
+            return AAX_SUCCESS; });
     }
 
     NIMBRAVOX_ACF_EXPORT AAX_Result ACFShutdown()
     {
         return guarded ([]
-        {
+                        {
             auto& state = getStartupState();
             const std::lock_guard<std::mutex> lock (state.mutex);
 
@@ -69,13 +68,13 @@ extern "C"
             if (--state.count == 0)
                 state.juceGlobals.reset();
 
-            return AAX_SUCCESS;
-        });
+            return AAX_SUCCESS; });
     }
 
     NIMBRAVOX_ACF_EXPORT AAX_Result ACFRegisterPlugin (AAX_ICollection* collection)
     {
-        return guarded ([collection] { return GetEffectDescriptions (collection); });
+        return guarded ([collection]
+                        { return GetEffectDescriptions (collection); });
     }
 
     NIMBRAVOX_ACF_EXPORT AAX_Result ACFRegisterComponent (uint32_t, void** componentDefinition)

@@ -46,7 +46,7 @@ struct Scratch
         outputPointers.assign ((size_t) numChannels, nullptr);
     }
 
-    Sample* input (int channel, int length)  { return inputs.data() + (size_t) channel * (size_t) length; }
+    Sample* input (int channel, int length) { return inputs.data() + (size_t) channel * (size_t) length; }
     Sample* output (int channel, int length) { return outputs.data() + (size_t) channel * (size_t) length; }
 
     std::vector<Sample> inputs, outputs;
@@ -70,7 +70,12 @@ public:
     const AEffectProcessProc processReplacing;
     const AEffectProcessDoubleProc processDoubleReplacing;
 
-    enum class Mains { neverSwitched, on, off };
+    enum class Mains
+    {
+        neverSwitched,
+        on,
+        off
+    };
     std::atomic<Mains> mains { Mains::neverSwitched };
     int announcedBlockSize = 0;
 
@@ -114,15 +119,25 @@ public:
     void forward (Sample** inputs, Sample** outputs, int numSamples);
 };
 
-template <> Scratch<float>& Guard::scratch<float>()   { return floats; }
-template <> Scratch<double>& Guard::scratch<double>() { return doubles; }
+template <>
+Scratch<float>& Guard::scratch<float>()
+{
+    return floats;
+}
+template <>
+Scratch<double>& Guard::scratch<double>()
+{
+    return doubles;
+}
 
-template <> void Guard::forward<float> (float** inputs, float** outputs, int numSamples)
+template <>
+void Guard::forward<float> (float** inputs, float** outputs, int numSamples)
 {
     processReplacing (&effect, inputs, outputs, numSamples);
 }
 
-template <> void Guard::forward<double> (double** inputs, double** outputs, int numSamples)
+template <>
+void Guard::forward<double> (double** inputs, double** outputs, int numSamples)
 {
     processDoubleReplacing (&effect, inputs, outputs, numSamples);
 }
@@ -175,7 +190,7 @@ public:
     }
 
 private:
-    static constexpr int capacity = 1024;  // instances of this plug-in in one process, far above any session
+    static constexpr int capacity = 1024; // instances of this plug-in in one process, far above any session
 
     static int start (AEffect* effect) noexcept
     {
@@ -326,7 +341,8 @@ VstIntPtr dispatch (AEffect* effect, int opcode, int index, VstIntPtr value, voi
     if (guard == nullptr)
         return 0;
 
-    const auto forward = [&] { return guard->dispatcher (effect, opcode, index, value, ptr, opt); };
+    const auto forward = [&]
+    { return guard->dispatcher (effect, opcode, index, value, ptr, opt); };
 
     switch (opcode)
     {
@@ -384,7 +400,7 @@ AEffect* guarded (AEffect* effect)
         if (! registry().add (effect, guard))
         {
             delete guard;
-            return effect;  // as the adapter made it
+            return effect; // as the adapter made it
         }
 
         effect->dispatcher = dispatch;
@@ -408,7 +424,7 @@ extern "C" __attribute__ ((visibility ("default"))) AEffect* VSTPluginMain (audi
 }
 
 // The entry name of older hosts.
-extern "C" __attribute__ ((visibility ("default"))) AEffect* nimbravoxOldEntryPoint (audioMasterCallback host) asm ("main");
+extern "C" __attribute__ ((visibility ("default"))) AEffect* nimbravoxOldEntryPoint (audioMasterCallback host) asm("main");
 extern "C" __attribute__ ((visibility ("default"))) AEffect* nimbravoxOldEntryPoint (audioMasterCallback host)
 {
     return VSTPluginMain (host);

@@ -16,7 +16,11 @@ using BrovantineVornic::Convolver;
 using BrovantineVornic::ConvolverPair;
 using BrovantineVornic::DoubleConvolver;
 
-struct PairCall { int length; bool runs0, runs1; };
+struct PairCall
+{
+    int length;
+    bool runs0, runs1;
+};
 
 struct PairCase
 {
@@ -26,7 +30,9 @@ struct PairCase
 
 void PrintTo (const PairCase& c, std::ostream* os) { *os << c.name; }
 
-class ConvolverPairSlots : public ::testing::TestWithParam<PairCase> {};
+class ConvolverPairSlots : public ::testing::TestWithParam<PairCase>
+{
+};
 
 TEST_P (ConvolverPairSlots, GiveExactlyTheOutputOfSeparateConvolversThatHeardSilenceBefore)
 {
@@ -50,7 +56,7 @@ TEST_P (ConvolverPairSlots, GiveExactlyTheOutputOfSeparateConvolversThatHeardSil
     std::vector<float> pairOut[2], aloneOut[2];
     std::unique_ptr<DoubleConvolver> alone[2];
     bool ranBefore[2] = { false, false };
-    int heard[2] = { 0, 0 };   // samples each slot has processed: its position in its own periods
+    int heard[2] = { 0, 0 }; // samples each slot has processed: its position in its own periods
 
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -96,17 +102,9 @@ TEST_P (ConvolverPairSlots, GiveExactlyTheOutputOfSeparateConvolversThatHeardSil
             ASSERT_EQ (pairOut[slot][i], aloneOut[slot][i]) << "slot " << slot << ", sample " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (CallPatterns, ConvolverPairSlots, ::testing::Values (
-    PairCase { "BothInWholeBlocks", { { 64, true, true } } },
-    PairCase { "BothInOddCalls", { { 30, true, true }, { 34, true, true }, { 100, true, true }, { 1, true, true }, { 27, true, true } } },
-    PairCase { "SecondStopsAndResumesMidBlock", { { 64, true, true }, { 30, true, true }, { 50, true, false }, { 14, true, false },
-                                                  { 20, true, true }, { 14, true, true }, { 64, true, true }, { 20, true, false } } },
-    PairCase { "FirstStopsAndResumes", { { 64, true, true }, { 10, false, true }, { 54, false, true }, { 33, true, true },
-                                         { 31, true, true }, { 64, true, true } } },
-    PairCase { "EachInTurn", { { 64, true, false }, { 64, false, true }, { 17, true, false }, { 47, false, true }, { 64, true, true } } },
-    PairCase { "SecondRestsForPeriods", { { 100, true, true }, { 700, true, false }, { 13, true, false }, { 300, true, true }, { 211, true, true },
-                                          { 512, true, false }, { 256, true, true } } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (CallPatterns, ConvolverPairSlots, ::testing::Values (PairCase { "BothInWholeBlocks", { { 64, true, true } } }, PairCase { "BothInOddCalls", { { 30, true, true }, { 34, true, true }, { 100, true, true }, { 1, true, true }, { 27, true, true } } }, PairCase { "SecondStopsAndResumesMidBlock", { { 64, true, true }, { 30, true, true }, { 50, true, false }, { 14, true, false }, { 20, true, true }, { 14, true, true }, { 64, true, true }, { 20, true, false } } }, PairCase { "FirstStopsAndResumes", { { 64, true, true }, { 10, false, true }, { 54, false, true }, { 33, true, true }, { 31, true, true }, { 64, true, true } } }, PairCase { "EachInTurn", { { 64, true, false }, { 64, false, true }, { 17, true, false }, { 47, false, true }, { 64, true, true } } }, PairCase { "SecondRestsForPeriods", { { 100, true, true }, { 700, true, false }, { 13, true, false }, { 300, true, true }, { 211, true, true }, { 512, true, false }, { 256, true, true } } }),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 TEST (ConvolverPair, LeavesASlotThatIsNotSetUpUntouched)
 {

@@ -26,38 +26,50 @@ void PrintTo (const StageCase& stageCase, std::ostream* os) { *os << stageCase.n
 
 // H = 64, T = 256 unless the case says otherwise: every combination of head, first tail and long tail.
 const StageCase stageCases[] = {
-    { "OneSample",        1,      64,   256,  2000 },
-    { "OneHeadBlock",     64,     64,   256,  2000 },
-    { "TailMinusOne",     255,    64,   256,  2000 },
-    { "ExactlyTail",      256,    64,   256,  2000 },
-    { "TailPlusOne",      257,    64,   256,  2000 },
-    { "TwoTails",         512,    64,   256,  2000 },
-    { "TwoTailsPlusOne",  513,    64,   256,  2000 },
-    { "FiveTailsPlus3",   1283,   64,   256,  2000 },
-    { "EqualHeadAndTail", 1283,   256,  256,  2000 },
-    { "UnitHead",         100,    1,    16,   300 },
-    { "RoundedUpSizes",   8500,   3000, 5000, 500 },
-    { "Long166797",       166797, 128,  8192, 3000 },
-    { "LargeHead",        20000,  1024, 8192, 2000 },
+    { "OneSample", 1, 64, 256, 2000 },
+    { "OneHeadBlock", 64, 64, 256, 2000 },
+    { "TailMinusOne", 255, 64, 256, 2000 },
+    { "ExactlyTail", 256, 64, 256, 2000 },
+    { "TailPlusOne", 257, 64, 256, 2000 },
+    { "TwoTails", 512, 64, 256, 2000 },
+    { "TwoTailsPlusOne", 513, 64, 256, 2000 },
+    { "FiveTailsPlus3", 1283, 64, 256, 2000 },
+    { "EqualHeadAndTail", 1283, 256, 256, 2000 },
+    { "UnitHead", 100, 1, 16, 300 },
+    { "RoundedUpSizes", 8500, 3000, 5000, 500 },
+    { "Long166797", 166797, 128, 8192, 3000 },
+    { "LargeHead", 20000, 1024, 8192, 2000 },
 };
 
-enum class Calls { zeroLengthBetween, one, seven, hundred, headMinusOne, head, headPlusOne, fiveThousand, shortAndLong, randomMix };
+enum class Calls
+{
+    zeroLengthBetween,
+    one,
+    seven,
+    hundred,
+    headMinusOne,
+    head,
+    headPlusOne,
+    fiveThousand,
+    shortAndLong,
+    randomMix
+};
 
 std::vector<int> callLengths (Calls calls, int headBlockSize)
 {
     switch (calls)
     {
         case Calls::zeroLengthBetween: return { 0, 37, 0, 0, 11 };
-        case Calls::one:               return { 1 };
-        case Calls::seven:             return { 7 };
-        case Calls::hundred:           return { 100 };
-        case Calls::headMinusOne:      return { std::max (headBlockSize - 1, 1) };
-        case Calls::head:              return { headBlockSize };
-        case Calls::headPlusOne:       return { headBlockSize + 1 };
-        case Calls::fiveThousand:      return { 5000 };
+        case Calls::one: return { 1 };
+        case Calls::seven: return { 7 };
+        case Calls::hundred: return { 100 };
+        case Calls::headMinusOne: return { std::max (headBlockSize - 1, 1) };
+        case Calls::head: return { headBlockSize };
+        case Calls::headPlusOne: return { headBlockSize + 1 };
+        case Calls::fiveThousand: return { 5000 };
         // Within one head block: direct sums, a partial block through the transforms, direct sums again.
-        case Calls::shortAndLong:      return { 5, std::max (headBlockSize - 9, 1), 3 };
-        case Calls::randomMix:         break;
+        case Calls::shortAndLong: return { 5, std::max (headBlockSize - 9, 1), 3 };
+        case Calls::randomMix: break;
     }
 
     std::mt19937 generator (17);
@@ -120,14 +132,17 @@ void expectDirectConvolution (ConvolverType& convolver, const StageCase& stageCa
                                   reference.impulse.data(), stageCase.irLength));
     ASSERT_TRUE (convolver.ready);
 
-    const auto output = renderInCalls ([&] (const float* in, float* out, int n) { convolver.process (in, out, n); },
+    const auto output = renderInCalls ([&] (const float* in, float* out, int n)
+                                       { convolver.process (in, out, n); },
                                        reference.input, lengths);
 
     for (size_t i = 0; i < output.size(); ++i)
         ASSERT_NEAR (output[i], reference.expected[i], reference.tolerance) << "sample " << i;
 }
 
-class ConvolverMatchesDirectSum : public ::testing::TestWithParam<std::tuple<StageCase, Calls>> {};
+class ConvolverMatchesDirectSum : public ::testing::TestWithParam<std::tuple<StageCase, Calls>>
+{
+};
 
 TEST_P (ConvolverMatchesDirectSum, ForEveryStageCombinationAndCallLength)
 {
@@ -149,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P (Stages, ConvolverMatchesDirectSum,
                                      + callsName (std::get<1> (param.param));
                           });
 
-class TailOnCallingThread : public ::testing::TestWithParam<StageCase> {};
+class TailOnCallingThread : public ::testing::TestWithParam<StageCase>
+{
+};
 
 TEST_P (TailOnCallingThread, DoubleConvolverRunsTheJobInline)
 {
@@ -177,7 +194,8 @@ TEST_P (TailOnCallingThread, TheBaselineKernelsMatchTheDirectSumToo)
 
 INSTANTIATE_TEST_SUITE_P (Stages, TailOnCallingThread,
                           ::testing::Values (stageCases[5], stageCases[7], stageCases[11], stageCases[12]),
-                          [] (const ::testing::TestParamInfo<StageCase>& param) { return std::string (param.param.name); });
+                          [] (const ::testing::TestParamInfo<StageCase>& param)
+                          { return std::string (param.param.name); });
 
 class StoppableConvolver : public Convolver
 {
@@ -198,8 +216,7 @@ TEST (Convolver, OnceItsWorkerIsStoppedTheTailRunsOnTheCallingThread)
                                            if (++calls == 9)   // a job is pending: 9 x 100 samples > 3 periods
                                                convolver.stopTail();
 
-                                           convolver.process (in, out, n);
-                                       },
+                                           convolver.process (in, out, n); },
                                        reference.input, { 100 });
 
     EXPECT_FALSE (convolver.hasWorkerThread());
@@ -217,7 +234,7 @@ TEST (Convolver, TheWorkerFlushesDenormalProductsToZero)
     constexpr int head = 64, period = 512;
     std::vector<float> impulse (3 * period + 11, 0.0f);
     impulse[2 * period + 5] = 1.0e-20f;
-    impulse.back() = 1.0f;   // in the next partition, and it keeps the trim from cutting the rest
+    impulse.back() = 1.0f; // in the next partition, and it keeps the trim from cutting the rest
 
     std::vector<float> input (4 * period, 0.0f);
     input[0] = 1.0e-20f;
@@ -225,7 +242,8 @@ TEST (Convolver, TheWorkerFlushesDenormalProductsToZero)
     Convolver convolver;
     ASSERT_TRUE (convolver.setup (head, period, impulse.data(), (int) impulse.size()));
     ASSERT_TRUE (convolver.hasWorkerThread());
-    const auto output = renderInCalls ([&] (const float* in, float* out, int n) { convolver.process (in, out, n); },
+    const auto output = renderInCalls ([&] (const float* in, float* out, int n)
+                                       { convolver.process (in, out, n); },
                                        input, { head });
 
     for (int i = 2 * period; i < 3 * period; ++i)
@@ -234,8 +252,10 @@ TEST (Convolver, TheWorkerFlushesDenormalProductsToZero)
 
 TEST (Convolver, SizesAreRoundedUpToPowersOfTwo)
 {
-    struct { int requested, rounded; } cases[] = { { 1, 1 }, { 2, 2 }, { 3, 4 }, { 5, 8 }, { 3000, 4096 },
-                                                    { 8192, 8192 }, { 8193, 16384 } };
+    struct
+    {
+        int requested, rounded;
+    } cases[] = { { 1, 1 }, { 2, 2 }, { 3, 4 }, { 5, 8 }, { 3000, 4096 }, { 8192, 8192 }, { 8193, 16384 } };
 
     for (const auto& c : cases)
         EXPECT_EQ (DoubleConvolver::nextPowerOfTwo (c.requested), c.rounded) << c.requested;
@@ -249,12 +269,16 @@ TEST (Convolver, SizesAreRoundedUpToPowersOfTwo)
 
 TEST (Convolver, TrimsTheImpulseEndBelowOneMillionth)
 {
-    struct TrimCase { std::vector<float> ending; int keptOfEnding; };
+    struct TrimCase
+    {
+        std::vector<float> ending;
+        int keptOfEnding;
+    };
     const TrimCase cases[] = {
         { { 9.9e-7f, -5e-7f, 0.0f }, 0 },
-        { { 1e-6f, 0.0f }, 1 },                  // exactly the threshold is not below it
+        { { 1e-6f, 0.0f }, 1 }, // exactly the threshold is not below it
         { { -2e-6f, 3e-7f }, 1 },
-        { { std::nanf (""), 0.0f }, 1 },          // not a number ends the trim
+        { { std::nanf (""), 0.0f }, 1 }, // not a number ends the trim
     };
 
     for (const auto& trimCase : cases)
@@ -276,7 +300,8 @@ TEST (Convolver, TrimsTheImpulseEndBelowOneMillionth)
 
     Convolver convolver;
     convolver.setup (64, 256, impulse.data(), (int) impulse.size());
-    const auto output = renderInCalls ([&] (const float* in, float* out, int n) { convolver.process (in, out, n); },
+    const auto output = renderInCalls ([&] (const float* in, float* out, int n)
+                                       { convolver.process (in, out, n); },
                                        input, { 100 });
 
     for (size_t i = 0; i < output.size(); ++i)
@@ -326,17 +351,22 @@ TEST (Convolver, LeavesTheOutputUntouchedWhenNeverSetUpSilentOrReset)
 
 TEST (Convolver, RefusesSizesItCannotPartitionAndStaysNotSetUp)
 {
-    struct Case { const char* what; int head, tail; bool nullImpulse, setUpBefore; };
+    struct Case
+    {
+        const char* what;
+        int head, tail;
+        bool nullImpulse, setUpBefore;
+    };
     const Case cases[] = {
-        { "head block 0",                    0,       256,     false, false },
-        { "tail block 0",                    64,      0,       false, false },
-        { "negative head block",             -64,     256,     false, false },
-        { "head above the tail",             512,     256,     false, false },
-        { "head above the tail once rounded", 300,    255,     false, false },
-        { "tail beyond the largest",         64,      1 << 30, false, false },
-        { "head overflowing when rounded",   std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), false, false },
-        { "no impulse to read",              64,      256,     true,  false },
-        { "set up twice",                    64,      256,     false, true },
+        { "head block 0", 0, 256, false, false },
+        { "tail block 0", 64, 0, false, false },
+        { "negative head block", -64, 256, false, false },
+        { "head above the tail", 512, 256, false, false },
+        { "head above the tail once rounded", 300, 255, false, false },
+        { "tail beyond the largest", 64, 1 << 30, false, false },
+        { "head overflowing when rounded", std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), false, false },
+        { "no impulse to read", 64, 256, true, false },
+        { "set up twice", 64, 256, false, true },
     };
 
     const auto impulse = decayingImpulse (1283, 4);
@@ -371,11 +401,14 @@ TEST (Convolver, SettingUpAgainWithOtherSizesKeepsNothingOfTheOldState)
 
     Convolver convolver;
     convolver.setup (128, 512, oldImpulse.data(), (int) oldImpulse.size());
-    renderInCalls ([&] (const float* in, float* out, int n) { convolver.process (in, out, n); }, oldInput, { 77 });
+    renderInCalls ([&] (const float* in, float* out, int n)
+                   { convolver.process (in, out, n); },
+                   oldInput, { 77 });
 
     convolver.reset();
     convolver.setup (64, 256, newImpulse.data(), (int) newImpulse.size());
-    const auto output = renderInCalls ([&] (const float* in, float* out, int n) { convolver.process (in, out, n); },
+    const auto output = renderInCalls ([&] (const float* in, float* out, int n)
+                                       { convolver.process (in, out, n); },
                                        newInput, { 100 });
 
     for (size_t i = 0; i < output.size(); ++i)
@@ -424,7 +457,8 @@ void handOverOneJob (Convolver& convolver)
 struct DelayedOpener
 {
     explicit DelayedOpener (JobGate& gate)
-        : thread ([&gate] { std::this_thread::sleep_for (std::chrono::milliseconds (100)); gate.open.signal(); }) {}
+        : thread ([&gate]
+                  { std::this_thread::sleep_for (std::chrono::milliseconds (100)); gate.open.signal(); }) {}
     ~DelayedOpener() { thread.join(); }
     std::thread thread;
 };
@@ -468,7 +502,11 @@ TEST (Convolver, DestroyingItWhileIdleEndsTheWorker)
 // Two convolvers fed one stream, the second taking the first one's input transforms whenever the two
 // heads are in step, as the processor runs its two impulse slots: the output must be exactly that of
 // a convolver that transforms its input itself, also around a stretch in which only the first runs.
-struct SharingCall { int length; bool bothRun; };
+struct SharingCall
+{
+    int length;
+    bool bothRun;
+};
 
 /** The twin, a convolver that shares its input transforms whenever it may, and one that never does,
     over six rounds of the calls: the sharing one's output must be exactly the plain one's. */
@@ -496,7 +534,8 @@ void expectSharingGivesItsOwnOutput (int H, int T, const std::vector<SharingCall
         for (const auto& call : calls)
         {
             const float* in = input.data() + position;
-            const auto atBlockStart = [&] { return twin.getHeadInputFill() == 0 && sharing.getHeadInputFill() == 0; };
+            const auto atBlockStart = [&]
+            { return twin.getHeadInputFill() == 0 && sharing.getHeadInputFill() == 0; };
             inStep = call.bothRun && (inStep || atBlockStart());
             twin.process (in, twinOut.data() + position, call.length);
 
@@ -528,15 +567,12 @@ void expectSharingGivesItsOwnOutput (int H, int T, const std::vector<SharingCall
 
 TEST (DoubleConvolver, SharingTheTwinsInputTransformGivesExactlyItsOwnOutput)
 {
-    expectSharingGivesItsOwnOutput (64, 256, { { 64, true }, { 64, true }, { 30, true }, { 34, true }, { 100, true }, { 28, true },
-                                               { 50, false }, { 14, false }, { 64, false }, { 64, true }, { 14, true }, { 64, true }, { 64, true },
-                                               { 40, false }, { 24, false }, { 50, true }, { 64, true }, { 64, true }, { 1, true }, { 63, true } },
+    expectSharingGivesItsOwnOutput (64, 256, { { 64, true }, { 64, true }, { 30, true }, { 34, true }, { 100, true }, { 28, true }, { 50, false }, { 14, false }, { 64, false }, { 64, true }, { 14, true }, { 64, true }, { 64, true }, { 40, false }, { 24, false }, { 50, true }, { 64, true }, { 64, true }, { 1, true }, { 63, true } },
                                     20);
 
     // A head of 1024: calls within a block as direct sums, and long ones through the transforms
     // before the block is complete.
-    expectSharingGivesItsOwnOutput (1024, 2048, { { 5, true }, { 1000, true }, { 3, true }, { 16, true }, { 900, false },
-                                                  { 124, false }, { 7, true }, { 1017, true }, { 1024, true }, { 64, true } },
+    expectSharingGivesItsOwnOutput (1024, 2048, { { 5, true }, { 1000, true }, { 3, true }, { 16, true }, { 900, false }, { 124, false }, { 7, true }, { 1017, true }, { 1024, true }, { 64, true } },
                                     8);
 }
 } // namespace

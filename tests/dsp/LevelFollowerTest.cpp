@@ -12,12 +12,12 @@ using BrovantineVornic::LevelFollower;
 
 namespace
 {
-    // Runs one block of numSamples per channel through the follower.
-    void processBlock (LevelFollower& follower, std::vector<float> left, std::vector<float> right)
-    {
-        const float* channels[] = { left.data(), right.data() };
-        follower.process ((int) left.size(), channels);
-    }
+// Runs one block of numSamples per channel through the follower.
+void processBlock (LevelFollower& follower, std::vector<float> left, std::vector<float> right)
+{
+    const float* channels[] = { left.data(), right.data() };
+    follower.process ((int) left.size(), channels);
+}
 }
 
 struct PositionsCase
@@ -31,7 +31,9 @@ void PrintTo (const PositionsCase& c, std::ostream* os)
     *os << c.numSamples << " samples";
 }
 
-class LevelFollowerPositions : public ::testing::TestWithParam<PositionsCase> {};
+class LevelFollowerPositions : public ::testing::TestWithParam<PositionsCase>
+{
+};
 
 // With attack 0 and release 1 an update jumps to a larger input and then holds it, so a single
 // spike shows whether its position was used.
@@ -59,14 +61,7 @@ TEST_P (LevelFollowerPositions, UsesEverySecondSampleCountedFromTheBlockEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BlockLengths, LevelFollowerPositions, ::testing::Values (
-    PositionsCase { 1, {} },
-    PositionsCase { 2, { 0 } },
-    PositionsCase { 3, { 1 } },
-    PositionsCase { 4, { 0, 2 } },
-    PositionsCase { 5, { 1, 3 } },
-    PositionsCase { 8, { 0, 2, 4, 6 } },
-    PositionsCase { 9, { 1, 3, 5, 7 } }));
+INSTANTIATE_TEST_SUITE_P (BlockLengths, LevelFollowerPositions, ::testing::Values (PositionsCase { 1, {} }, PositionsCase { 2, { 0 } }, PositionsCase { 3, { 1 } }, PositionsCase { 4, { 0, 2 } }, PositionsCase { 5, { 1, 3 } }, PositionsCase { 8, { 0, 2, 4, 6 } }, PositionsCase { 9, { 1, 3, 5, 7 } }));
 
 TEST (LevelFollower, EmptyBlocksChangeNothing)
 {
@@ -132,7 +127,9 @@ void PrintTo (const CoefficientCase& c, std::ostream* os)
     *os << c.timeMs << " ms at " << c.sampleRate << " Hz";
 }
 
-class LevelFollowerCoefficient : public ::testing::TestWithParam<CoefficientCase> {};
+class LevelFollowerCoefficient : public ::testing::TestWithParam<CoefficientCase>
+{
+};
 
 TEST_P (LevelFollowerCoefficient, MatchesTheProcessorsValues)
 {
@@ -141,12 +138,7 @@ TEST_P (LevelFollowerCoefficient, MatchesTheProcessorsValues)
 }
 
 // The rate is truncated to whole Hz first, so 44100.9 gives the 44100 values.
-INSTANTIATE_TEST_SUITE_P (ProcessorTimes, LevelFollowerCoefficient, ::testing::Values (
-    CoefficientCase { 66.0, 44100.0, 0.998419045 },
-    CoefficientCase { 1550.0, 44100.0, 0.999932631 },
-    CoefficientCase { 800.0, 44100.0, 0.999869476 },
-    CoefficientCase { 2000.0, 44100.0, 0.999947789 },
-    CoefficientCase { 66.0, 44100.9, 0.998419045 }));
+INSTANTIATE_TEST_SUITE_P (ProcessorTimes, LevelFollowerCoefficient, ::testing::Values (CoefficientCase { 66.0, 44100.0, 0.998419045 }, CoefficientCase { 1550.0, 44100.0, 0.999932631 }, CoefficientCase { 800.0, 44100.0, 0.999869476 }, CoefficientCase { 2000.0, 44100.0, 0.999947789 }, CoefficientCase { 66.0, 44100.9, 0.998419045 }));
 
 // The meter and the noise envelope are compared sample for sample across builds: each update is
 // pinned as (e - x) c + x in double, the form that lands exactly on a constant input.

@@ -9,15 +9,15 @@ using BrovantineVornic::Lfo;
 
 namespace
 {
-    constexpr double pi = 3.141592653589793238;
+constexpr double pi = 3.141592653589793238;
 
-    // What the processor's preparation does.
-    void prepareLikeTheProcessor (Lfo& lfo, double sampleRate)
-    {
-        lfo.setSampleRate (sampleRate);
-        lfo.setFrequency (0.011321f);
-        lfo.depth.setTarget (0.0061321f);
-    }
+// What the processor's preparation does.
+void prepareLikeTheProcessor (Lfo& lfo, double sampleRate)
+{
+    lfo.setSampleRate (sampleRate);
+    lfo.setFrequency (0.011321f);
+    lfo.depth.setTarget (0.0061321f);
+}
 }
 
 TEST (Lfo, TableHoldsOneSinePeriodClosedByTheFloatRoundedTwoPi)

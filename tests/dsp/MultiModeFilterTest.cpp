@@ -15,42 +15,42 @@ using Type = MultiModeFilter::Type;
 
 namespace
 {
-    constexpr double pi = 3.141592653589793238;
-    constexpr float sampleRate = 48000.0f;
+constexpr double pi = 3.141592653589793238;
+constexpr float sampleRate = 48000.0f;
 
-    // Set up the way the processor does, then settled at once by a first rate change.
-    MultiModeFilter settledFilter (Type type, float cutoffHz, float q, float gain = 0.0f)
+// Set up the way the processor does, then settled at once by a first rate change.
+MultiModeFilter settledFilter (Type type, float cutoffHz, float q, float gain = 0.0f)
+{
+    MultiModeFilter filter;
+    filter.setType (type);
+    filter.setCutoff (cutoffHz);
+    filter.setQ (q);
+    filter.setGain (gain);
+    filter.setSampleRate (sampleRate);
+    return filter;
+}
+
+// Gain at a whole-numbered frequencyHz, from a steady-state sine: the transient is run off
+// first, then the output is correlated with sine and cosine over one second (whole periods).
+double measuredGain (MultiModeFilter filter, double frequencyHz)
+{
+    const double omega = 2.0 * pi * frequencyHz / sampleRate;
+    const int settle = 4800, measure = (int) sampleRate;
+    double sinSum = 0.0, cosSum = 0.0;
+
+    for (int i = 0; i < settle + measure; ++i)
     {
-        MultiModeFilter filter;
-        filter.setType (type);
-        filter.setCutoff (cutoffHz);
-        filter.setQ (q);
-        filter.setGain (gain);
-        filter.setSampleRate (sampleRate);
-        return filter;
-    }
+        const float y = filter.tick ((float) std::sin (omega * i), 0);
 
-    // Gain at a whole-numbered frequencyHz, from a steady-state sine: the transient is run off
-    // first, then the output is correlated with sine and cosine over one second (whole periods).
-    double measuredGain (MultiModeFilter filter, double frequencyHz)
-    {
-        const double omega = 2.0 * pi * frequencyHz / sampleRate;
-        const int settle = 4800, measure = (int) sampleRate;
-        double sinSum = 0.0, cosSum = 0.0;
-
-        for (int i = 0; i < settle + measure; ++i)
+        if (i >= settle)
         {
-            const float y = filter.tick ((float) std::sin (omega * i), 0);
-
-            if (i >= settle)
-            {
-                sinSum += y * std::sin (omega * i);
-                cosSum += y * std::cos (omega * i);
-            }
+            sinSum += y * std::sin (omega * i);
+            cosSum += y * std::cos (omega * i);
         }
-
-        return 2.0 * std::sqrt (sinSum * sinSum + cosSum * cosSum) / measure;
     }
+
+    return 2.0 * std::sqrt (sinSum * sinSum + cosSum * cosSum) / measure;
+}
 }
 
 //==============================================================================
@@ -78,20 +78,22 @@ double prototypeGain (const ResponseCase& c, double centreHz, double frequencyHz
 
     switch (c.type)
     {
-        case Type::lowPass:          return std::abs (lp);
-        case Type::bandPass:         return std::abs (bp);
-        case Type::highPass:         return std::abs (hp);
+        case Type::lowPass: return std::abs (lp);
+        case Type::bandPass: return std::abs (bp);
+        case Type::highPass: return std::abs (hp);
         case Type::unitGainBandPass: return std::abs (twoR * bp);
-        case Type::bandShelf:        return std::abs (1.0 + (double) c.shelfGain * twoR * bp);
-        case Type::notch:            return std::abs (1.0 - twoR * bp);
-        case Type::allPass:          return std::abs (1.0 - 2.0 * twoR * bp);
-        case Type::peak:             return std::abs (lp - hp);
+        case Type::bandShelf: return std::abs (1.0 + (double) c.shelfGain * twoR * bp);
+        case Type::notch: return std::abs (1.0 - twoR * bp);
+        case Type::allPass: return std::abs (1.0 - 2.0 * twoR * bp);
+        case Type::peak: return std::abs (lp - hp);
     }
 
     return 0.0;
 }
 
-class MultiModeFilterResponse : public ::testing::TestWithParam<ResponseCase> {};
+class MultiModeFilterResponse : public ::testing::TestWithParam<ResponseCase>
+{
+};
 
 TEST_P (MultiModeFilterResponse, MatchesTheStateVariablePrototype)
 {
@@ -107,18 +109,7 @@ TEST_P (MultiModeFilterResponse, MatchesTheStateVariablePrototype)
 }
 
 // At the centre |lp| = |bp| = |hp| = q, lp - hp doubles that; the band shelf gives 1 + k.
-INSTANTIATE_TEST_SUITE_P (Modes, MultiModeFilterResponse, ::testing::Values (
-    ResponseCase { Type::lowPass,          0.9f,  0.0f, 0.9 },
-    ResponseCase { Type::bandPass,         0.9f,  0.0f, 0.9 },
-    ResponseCase { Type::highPass,         0.9f,  0.0f, 0.9 },
-    ResponseCase { Type::unitGainBandPass, 0.6f,  0.0f, 1.0 },
-    ResponseCase { Type::notch,            0.6f,  0.0f, 0.0 },
-    ResponseCase { Type::allPass,          0.6f,  0.0f, 1.0 },
-    ResponseCase { Type::peak,             0.6f,  0.0f, 1.2 },
-    ResponseCase { Type::bandShelf,        0.9f, -1.0f, 0.0 },
-    ResponseCase { Type::bandShelf,        0.9f,  0.0f, 1.0 },
-    ResponseCase { Type::bandShelf,        0.9f,  0.5f, 1.5 },
-    ResponseCase { Type::bandShelf,        0.6f,  2.0f, 3.0 }));
+INSTANTIATE_TEST_SUITE_P (Modes, MultiModeFilterResponse, ::testing::Values (ResponseCase { Type::lowPass, 0.9f, 0.0f, 0.9 }, ResponseCase { Type::bandPass, 0.9f, 0.0f, 0.9 }, ResponseCase { Type::highPass, 0.9f, 0.0f, 0.9 }, ResponseCase { Type::unitGainBandPass, 0.6f, 0.0f, 1.0 }, ResponseCase { Type::notch, 0.6f, 0.0f, 0.0 }, ResponseCase { Type::allPass, 0.6f, 0.0f, 1.0 }, ResponseCase { Type::peak, 0.6f, 0.0f, 1.2 }, ResponseCase { Type::bandShelf, 0.9f, -1.0f, 0.0 }, ResponseCase { Type::bandShelf, 0.9f, 0.0f, 1.0 }, ResponseCase { Type::bandShelf, 0.9f, 0.5f, 1.5 }, ResponseCase { Type::bandShelf, 0.6f, 2.0f, 3.0 }));
 
 TEST (MultiModeFilter, FlatBandShelfPassesTheInputUnchangedAndFullCutIsTheNotch)
 {
@@ -251,30 +242,30 @@ TEST (MultiModeFilter, TypesOutsideTheEightModesOutputZeroButStillRunTheStates)
 // rounded once to float, and the trapezoidal steps in float in this order.
 namespace
 {
-    struct ReferenceFilter
+struct ReferenceFilter
+{
+    float g = 0.0f, twoR = 0.0f, k = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+
+    ReferenceFilter (float sampleRateHz, float cutoffHz, float q, float gain)
     {
-        float g = 0.0f, twoR = 0.0f, k = 0.0f;
-        float s1 = 0.0f, s2 = 0.0f;
+        const float T = 1.0f / sampleRateHz;
+        const float w = (float) ((double) (cutoffHz * 2.0f) * pi) * T * 0.5f;
+        g = (float) std::tan ((double) w) * (2.0f / T) * T * 0.5f;
+        twoR = (1.0f / (q * 2.0f)) * 2.0f;
+        k = gain;
+    }
 
-        ReferenceFilter (float sampleRateHz, float cutoffHz, float q, float gain)
-        {
-            const float T = 1.0f / sampleRateHz;
-            const float w = (float) ((double) (cutoffHz * 2.0f) * pi) * T * 0.5f;
-            g = (float) std::tan ((double) w) * (2.0f / T) * T * 0.5f;
-            twoR = (1.0f / (q * 2.0f)) * 2.0f;
-            k = gain;
-        }
-
-        float tick (float x)
-        {
-            const float hp = ((x - (g + twoR) * s1) - s2) / ((g * twoR + 1.0f) + g * g);
-            const float bp = g * hp + s1;
-            const float lp = g * bp + s2;
-            s1 = g * hp + bp;
-            s2 = g * bp + lp;
-            return x + k * (twoR * bp);
-        }
-    };
+    float tick (float x)
+    {
+        const float hp = ((x - (g + twoR) * s1) - s2) / ((g * twoR + 1.0f) + g * g);
+        const float bp = g * hp + s1;
+        const float lp = g * bp + s2;
+        s1 = g * hp + bp;
+        s2 = g * bp + lp;
+        return x + k * (twoR * bp);
+    }
+};
 }
 
 TEST (MultiModeFilter, PrewarpsWithTheTangentInDoublePrecisionAtEveryCutoff)
@@ -300,7 +291,10 @@ TEST (MultiModeFilter, PrewarpsWithTheTangentInDoublePrecisionAtEveryCutoff)
 
 TEST (MultiModeFilter, BandShelfOutputIsTheTrapezoidalStepsInFloatSampleForSample)
 {
-    struct Case { float cutoffHz, q, gain; };
+    struct Case
+    {
+        float cutoffHz, q, gain;
+    };
     const auto input = seededNoise (4096, 19);
 
     for (const auto& [cutoffHz, q, gain] : { Case { 120.0f, 0.9f, -0.25f }, Case { 3500.0f, 0.6f, 2.0f },

@@ -67,7 +67,9 @@ void PrintTo (const ResetCase& c, std::ostream* os)
     *os << c.sampleRate << " Hz";
 }
 
-class RampedValueReset : public ::testing::TestWithParam<ResetCase> {};
+class RampedValueReset : public ::testing::TestWithParam<ResetCase>
+{
+};
 
 TEST_P (RampedValueReset, SetsTenMillisecondsOfStepsAndEndsTheRampAtItsTarget)
 {
@@ -97,19 +99,7 @@ TEST_P (RampedValueReset, SetsTenMillisecondsOfStepsAndEndsTheRampAtItsTarget)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, RampedValueReset, ::testing::Values (
-    ResetCase { 44100.0, 441 },
-    ResetCase { (double) 44100.0f, 441 },
-    ResetCase { 48000.0, 480 },
-    ResetCase { 96000.0, 960 },
-    ResetCase { 22050.0, 220 },
-    ResetCase { 199.9, 1 },
-    ResetCase { 99.9, 0 },
-    ResetCase { 8.0, 0 },
-    ResetCase { 0.0, 0 },
-    ResetCase { -44100.0, 0 },
-    ResetCase { std::numeric_limits<double>::quiet_NaN(), 0 },
-    ResetCase { 1.0e300, INT_MAX }));
+INSTANTIATE_TEST_SUITE_P (Rates, RampedValueReset, ::testing::Values (ResetCase { 44100.0, 441 }, ResetCase { (double) 44100.0f, 441 }, ResetCase { 48000.0, 480 }, ResetCase { 96000.0, 960 }, ResetCase { 22050.0, 220 }, ResetCase { 199.9, 1 }, ResetCase { 99.9, 0 }, ResetCase { 8.0, 0 }, ResetCase { 0.0, 0 }, ResetCase { -44100.0, 0 }, ResetCase { std::numeric_limits<double>::quiet_NaN(), 0 }, ResetCase { 1.0e300, INT_MAX }));
 
 TEST (RampedValue, NeverGoesBelowZeroWhileMovingAndSnapsOntoANegativeTarget)
 {

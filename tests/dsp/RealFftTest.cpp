@@ -144,7 +144,9 @@ double roundedOnceBound (long double exact, double scale, unsigned n)
     return 0.5 * (double) step + 8.0 * std::numeric_limits<double>::epsilon() * std::log2 (2.0 * n) * scale;
 }
 
-class RealFftSizes : public ::testing::TestWithParam<unsigned> {};
+class RealFftSizes : public ::testing::TestWithParam<unsigned>
+{
+};
 
 TEST_P (RealFftSizes, ForwardMatchesTheDftSumWithRealDcAndNyquist)
 {
@@ -187,7 +189,7 @@ TEST_P (RealFftSizes, InverseReturnsTheInputWithoutReadingDcAndNyquistImaginaryP
 
 TEST_P (RealFftSizes, ImpulsesTransformToUnitPhasors)
 {
-    constexpr double unitTolerance = 6.0e-8;   // a float step just below 1: the phasors rounded once, with room
+    constexpr double unitTolerance = 6.0e-8; // a float step just below 1: the phasors rounded once, with room
     const unsigned n = GetParam();
     RealFft fft;
     fft.prepare (n);
@@ -212,7 +214,8 @@ TEST_P (RealFftSizes, ImpulsesTransformToUnitPhasors)
 INSTANTIATE_TEST_SUITE_P (PowersOfTwo, RealFftSizes,
                           ::testing::Values (2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u,
                                              2048u, 4096u, 8192u, 16384u),
-                          [] (const ::testing::TestParamInfo<unsigned>& size) { return "N" + std::to_string (size.param); });
+                          [] (const ::testing::TestParamInfo<unsigned>& size)
+                          { return "N" + std::to_string (size.param); });
 
 TEST (RealFft, ReadsAndWritesSamplesAtAnyFloatOffset)
 {
@@ -243,7 +246,9 @@ TEST (RealFft, ReadsAndWritesSamplesAtAnyFloatOffset)
 
 //==============================================================================
 // The sizes the convolvers use, up to the transforms of the partitions for host blocks past 4096.
-class RealFftRounding : public ::testing::TestWithParam<unsigned> {};
+class RealFftRounding : public ::testing::TestWithParam<unsigned>
+{
+};
 
 TEST_P (RealFftRounding, ForwardBinsAreTheExactTransformRoundedOnce)
 {
@@ -255,7 +260,7 @@ TEST_P (RealFftRounding, ForwardBinsAreTheExactTransformRoundedOnce)
     fft.forward (input.data(), spectrum.re.data(), spectrum.im.data());
 
     const auto exact = exactForward (input);
-    const double scale = std::sqrt ((double) n);   // the size of a noise spectrum's bins
+    const double scale = std::sqrt ((double) n); // the size of a noise spectrum's bins
     int worstBin = 0;
     double worst = 0.0;
 
@@ -287,7 +292,7 @@ TEST_P (RealFftRounding, InverseSamplesAreTheExactInverseRoundedOnce)
     fft.inverse (output.data(), spectrum.re.data(), spectrum.im.data());
 
     const auto exact = exactInverse (spectrum.re, spectrum.im);
-    const double scale = 2.0 / std::sqrt ((double) n);   // the size of the samples of a noise spectrum
+    const double scale = 2.0 / std::sqrt ((double) n); // the size of the samples of a noise spectrum
     int worstSample = 0;
     double worst = 0.0;
 
@@ -305,7 +310,8 @@ TEST_P (RealFftRounding, InverseSamplesAreTheExactInverseRoundedOnce)
 INSTANTIATE_TEST_SUITE_P (PowersOfTwo, RealFftRounding,
                           ::testing::Values (2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u, 2048u, 4096u,
                                              8192u, 16384u, 32768u, 65536u, 131072u, 262144u),
-                          [] (const ::testing::TestParamInfo<unsigned>& size) { return "N" + std::to_string (size.param); });
+                          [] (const ::testing::TestParamInfo<unsigned>& size)
+                          { return "N" + std::to_string (size.param); });
 
 TEST (RealFft, TwoPointTransformIsSumAndDifference)
 {

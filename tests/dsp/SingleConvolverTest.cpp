@@ -9,7 +9,10 @@ using namespace ConvolutionReference;
 using BrovantineVornic::Buffer;
 using BrovantineVornic::SingleConvolver;
 
-struct PartitionCase { int blockSize, irLength; };
+struct PartitionCase
+{
+    int blockSize, irLength;
+};
 
 void PrintTo (const PartitionCase& c, std::ostream* os) { *os << "B " << c.blockSize << ", L " << c.irLength; }
 
@@ -20,7 +23,9 @@ struct ScopedKernels
     ~ScopedKernels() { BrovantineVornic::useSpectrumKernels (BrovantineVornic::SpectrumKernels::widest); }
 };
 
-class SingleConvolverMatchesDirectSum : public ::testing::TestWithParam<std::tuple<PartitionCase, BrovantineVornic::SpectrumKernels>> {};
+class SingleConvolverMatchesDirectSum : public ::testing::TestWithParam<std::tuple<PartitionCase, BrovantineVornic::SpectrumKernels>>
+{
+};
 
 TEST_P (SingleConvolverMatchesDirectSum, ForEveryCallLengthAndInPlace)
 {
@@ -33,8 +38,13 @@ TEST_P (SingleConvolverMatchesDirectSum, ForEveryCallLengthAndInPlace)
     const double tolerance = 2.0e-5 * (1.0 + std::sqrt ((double) irLength));
 
     const std::vector<std::vector<int>> callPatterns = {
-        { 0, 1 }, { 1 }, { std::max (blockSize - 1, 1) }, { blockSize }, { blockSize + 1 }, { 3 * blockSize + 5 },
-        { 5, std::max (blockSize - 9, 1), 3 }   // direct sums, a partial block through the transforms, direct sums
+        { 0, 1 },
+        { 1 },
+        { std::max (blockSize - 1, 1) },
+        { blockSize },
+        { blockSize + 1 },
+        { 3 * blockSize + 5 },
+        { 5, std::max (blockSize - 9, 1), 3 } // direct sums, a partial block through the transforms, direct sums
     };
 
     for (const auto& lengths : callPatterns)
@@ -42,7 +52,8 @@ TEST_P (SingleConvolverMatchesDirectSum, ForEveryCallLengthAndInPlace)
         SingleConvolver convolver;
         ASSERT_TRUE (convolver.setup (blockSize, impulse.data(), irLength));
         EXPECT_EQ (convolver.getNumSegments(), (irLength + blockSize - 1) / blockSize);
-        const auto output = renderInCalls ([&] (const float* in, float* out, int n) { convolver.process (in, out, n); },
+        const auto output = renderInCalls ([&] (const float* in, float* out, int n)
+                                           { convolver.process (in, out, n); },
                                            input, lengths);
 
         for (size_t i = 0; i < output.size(); ++i)
@@ -76,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P (Partitions, SingleConvolverMatchesDirectSum,
 // whether the head gets a block in one call or in two.
 TEST (SingleConvolver, AConvolverFedFromAnothersRingGivesExactlyTheOutputOfBoth)
 {
-    struct RingCase { int blockSize, sourceLength, followerLength; };
+    struct RingCase
+    {
+        int blockSize, sourceLength, followerLength;
+    };
 
     for (const auto [blockSize, sourceLength, followerLength] : { RingCase { 1, 40, 40 }, RingCase { 64, 64, 64 },
                                                                   RingCase { 64, 512, 512 }, RingCase { 64, 512, 197 } })
@@ -148,11 +162,14 @@ TEST (SingleConvolver, SettingUpAgainWithAnotherBlockSizeStartsFromSilence)
 
     SingleConvolver convolver;
     convolver.setup (128, oldImpulse.data(), (int) oldImpulse.size());
-    renderInCalls ([&] (const float* in, float* out, int n) { convolver.process (in, out, n); }, oldInput, { 50 });
+    renderInCalls ([&] (const float* in, float* out, int n)
+                   { convolver.process (in, out, n); },
+                   oldInput, { 50 });
     convolver.reset();
     convolver.setup (32, newImpulse.data(), (int) newImpulse.size());
     EXPECT_EQ (convolver.getBlockSize(), 32);
-    const auto output = renderInCalls ([&] (const float* in, float* out, int n) { convolver.process (in, out, n); },
+    const auto output = renderInCalls ([&] (const float* in, float* out, int n)
+                                       { convolver.process (in, out, n); },
                                        newInput, { 45 });
 
     for (size_t i = 0; i < output.size(); ++i)
@@ -193,10 +210,17 @@ namespace
 {
 TEST (SingleConvolver, RefusesWhatItCannotPartitionAndStaysNotSetUp)
 {
-    struct Case { const char* what; int blockSize; bool nullImpulse; };
+    struct Case
+    {
+        const char* what;
+        int blockSize;
+        bool nullImpulse;
+    };
     const Case cases[] = {
-        { "block 0", 0, false },           { "negative block", -64, false },
-        { "block not a power of two", 96, false }, { "block beyond the largest", SingleConvolver::maxBlockSize * 2, false },
+        { "block 0", 0, false },
+        { "negative block", -64, false },
+        { "block not a power of two", 96, false },
+        { "block beyond the largest", SingleConvolver::maxBlockSize * 2, false },
         { "no impulse to read", 64, true },
     };
     const auto impulse = decayingImpulse (300, 3);

@@ -8,164 +8,176 @@
 
 namespace
 {
-    // Parameter indices as the host sees them.
-    enum { bass, treble, reverbMix, decay, noise, noiseEnvelope, inputVolume, outputVolume, bypass, numParameters };
+// Parameter indices as the host sees them.
+enum
+{
+    bass,
+    treble,
+    reverbMix,
+    decay,
+    noise,
+    noiseEnvelope,
+    inputVolume,
+    outputVolume,
+    bypass,
+    numParameters
+};
 
-    // Editor pixels: the middles of controls.
-    const juce::Point<int> mixKnobCentre { 581, 204 }, bassKnobCentre { 326, 204 }, trebleKnobCentre { 456, 204 };
-    const juce::Point<int> savePad { 524, 70 }, deletePad { 563, 70 }, randomPad { 611, 70 }, morePad { 660, 70 };
-    const juce::Point<int> previousArrow { 299, 65 }, nextArrow { 494, 65 };
+// Editor pixels: the middles of controls.
+const juce::Point<int> mixKnobCentre { 581, 204 }, bassKnobCentre { 326, 204 }, trebleKnobCentre { 456, 204 };
+const juce::Point<int> savePad { 524, 70 }, deletePad { 563, 70 }, randomPad { 611, 70 }, morePad { 660, 70 };
+const juce::Point<int> previousArrow { 299, 65 }, nextArrow { 494, 65 };
 
-    // Popup menus open at the mouse, towards the side of the screen with more room. The rows' middles
-    // below the mouse, as the editor's look-and-feel lays them out with Liberation Sans:
-    constexpr int lockRandomRow = 36, lockAllRow = 63;
-    constexpr int monoRow = 44;
-    constexpr int screenWidth = 1280;
+// Popup menus open at the mouse, towards the side of the screen with more room. The rows' middles
+// below the mouse, as the editor's look-and-feel lays them out with Liberation Sans:
+constexpr int lockRandomRow = 36, lockAllRow = 63;
+constexpr int monoRow = 44;
+constexpr int screenWidth = 1280;
 
-    // Somewhere inside a menu opened at x, whichever way it opened.
-    int insideMenu (int screenX, int editorX) { return screenX < screenWidth / 2 ? editorX + 40 : editorX - 40; }
+// Somewhere inside a menu opened at x, whichever way it opened.
+int insideMenu (int screenX, int editorX) { return screenX < screenWidth / 2 ? editorX + 40 : editorX - 40; }
 
-    juce::File freshHome()
+juce::File freshHome()
+{
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nimbravox-e2e-home", {});
+    home.createDirectory();
+    return home;
+}
+
+juce::File presetFolderIn (const juce::File& home)
+{
+    return home.getChildFile ("Documents/Brovantine/Presets/Nimbravox");
+}
+
+bool haveDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+
+std::vector<juce::String> presetsIn (const juce::File& folder)
+{
+    std::vector<juce::String> names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.push_back (entry.getFile().getFileName());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+// A settings document that loads: the processor takes any root element.
+const juce::String goodPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Nimbravox_SETTINGS Bass=\"0.25\"/>\n";
+
+// Straight into the file: replaceWithText would write a temporary file with a longer name first.
+bool writeDirectly (const juce::File& file, const juce::String& text)
+{
+    juce::FileOutputStream out (file);
+    return out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.writeText (text, false, false, nullptr);
+}
+
+juce::String attribute (const juce::String& stateXml, const juce::String& name)
+{
+    const auto xml = juce::parseXML (stateXml);
+    return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+}
+
+class EditorEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-        auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("nimbravox-e2e-home", {});
-        home.createDirectory();
-        return home;
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+
+        ASSERT_TRUE (getTestHostExecutable().existsAsFile());
+        ASSERT_TRUE (getPluginLibrary().existsAsFile());
+        home = freshHome();
     }
 
-    juce::File presetFolderIn (const juce::File& home)
+    void TearDown() override
     {
-        return home.getChildFile ("Documents/Brovantine/Presets/Nimbravox");
+        // A host that crashes while it shuts down fails the test it ran for.
+        if (host != nullptr)
+        {
+            EXPECT_EQ (host->finish(), "exit 0");
+        }
+        host.reset();
+        home.deleteRecursively();
     }
 
-    bool haveDisplay()
+    HostSession& startHost (const juce::StringArray& environment = {})
     {
-        return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+        auto assignments = environment;
+        assignments.add ("HOME=" + home.getFullPathName());
+        host = std::make_unique<HostSession> (juce::StringArray { "--at", "60", "40" }, assignments);
+        EXPECT_TRUE (host->isReady());
+        return *host;
     }
 
-    std::vector<juce::String> presetsIn (const juce::File& folder)
+    void screenshot (const juce::String& name)
     {
-        std::vector<juce::String> names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.push_back (entry.getFile().getFileName());
-        std::sort (names.begin(), names.end());
-        return names;
+        // Without a window manager an area a closed menu uncovers is drawn again only once the
+        // pointer moves over it.
+        host->moveTo (400, 240);
+        HostSession::settle (150);
+
+        const auto folder = juce::File (NIMBRAVOX_SCREENSHOT_FOLDER);
+        folder.createDirectory();
+        EXPECT_EQ (host->command ("screenshot " + folder.getChildFile (name + ".png").getFullPathName(), 30000), "ok");
     }
 
-    // A settings document that loads: the processor takes any root element.
-    const juce::String goodPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Nimbravox_SETTINGS Bass=\"0.25\"/>\n";
-
-    // Straight into the file: replaceWithText would write a temporary file with a longer name first.
-    bool writeDirectly (const juce::File& file, const juce::String& text)
+    std::vector<float> parameters()
     {
-        juce::FileOutputStream out (file);
-        return out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.writeText (text, false, false, nullptr);
+        std::vector<float> values;
+        for (int i = 0; i < numParameters; ++i)
+            values.push_back (host->parameter (i));
+        return values;
     }
 
-    juce::String attribute (const juce::String& stateXml, const juce::String& name)
+    juce::String state() { return host->command ("state").fromFirstOccurrenceOf ("state ", false, false); }
+
+    // The Save pad, a typed name and Return.
+    void saveAs (const juce::String& name)
     {
-        const auto xml = juce::parseXML (stateXml);
-        return xml != nullptr ? xml->getStringAttribute (name) : juce::String();
+        host->click (savePad.x, savePad.y);
+        HostSession::settle (400);
+        host->key ("ctrl+a");
+        host->type (name);
+        host->key ("Return");
     }
 
-    class EditorEndToEnd : public ::testing::Test
+    // The plug-in's message boxes are top-level windows named by their titles.
+    static bool boxIsShown (const juce::String& title, int timeoutMs = 3000)
     {
-    protected:
-        void SetUp() override
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;;)
         {
-            if (! haveDisplay())
-                GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-
-            ASSERT_TRUE (getTestHostExecutable().existsAsFile());
-            ASSERT_TRUE (getPluginLibrary().existsAsFile());
-            home = freshHome();
+            if (HostSession::xdotool ({ "search", "--onlyvisible", "--name", "^" + title + "$" }))
+                return true;
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            HostSession::settle (100);
         }
+    }
 
-        void TearDown() override
-        {
-            // A host that crashes while it shuts down fails the test it ran for.
-            if (host != nullptr)
-            {
-                EXPECT_EQ (host->finish(), "exit 0");
-            }
-            host.reset();
-            home.deleteRecursively();
-        }
+    void answerBox (const juce::String& title, const juce::String& keys = "Return")
+    {
+        ASSERT_TRUE (boxIsShown (title)) << "no box titled " << title;
+        screenshot ("editor-box-" + title.replaceCharacter (' ', '-').toLowerCase());
+        host->key (keys);
+        HostSession::settle (400);
+        EXPECT_FALSE (boxIsShown (title, 0)) << title << " stays open";
+    }
 
-        HostSession& startHost (const juce::StringArray& environment = {})
-        {
-            auto assignments = environment;
-            assignments.add ("HOME=" + home.getFullPathName());
-            host = std::make_unique<HostSession> (juce::StringArray { "--at", "60", "40" }, assignments);
-            EXPECT_TRUE (host->isReady());
-            return *host;
-        }
+    // Right-click a control, then choose the menu row that lies rowBelow pixels under the mouse.
+    void chooseMenuRow (juce::Point<int> control, int button, int rowBelow)
+    {
+        host->press (control.x, control.y, button);
+        HostSession::settle (250);
+        host->click (insideMenu (host->toScreen (control).x, control.x), control.y + rowBelow);
+        HostSession::settle (250);
+    }
 
-        void screenshot (const juce::String& name)
-        {
-            // Without a window manager an area a closed menu uncovers is drawn again only once the
-            // pointer moves over it.
-            host->moveTo (400, 240);
-            HostSession::settle (150);
-
-            const auto folder = juce::File (NIMBRAVOX_SCREENSHOT_FOLDER);
-            folder.createDirectory();
-            EXPECT_EQ (host->command ("screenshot " + folder.getChildFile (name + ".png").getFullPathName(), 30000), "ok");
-        }
-
-        std::vector<float> parameters()
-        {
-            std::vector<float> values;
-            for (int i = 0; i < numParameters; ++i)
-                values.push_back (host->parameter (i));
-            return values;
-        }
-
-        juce::String state() { return host->command ("state").fromFirstOccurrenceOf ("state ", false, false); }
-
-        // The Save pad, a typed name and Return.
-        void saveAs (const juce::String& name)
-        {
-            host->click (savePad.x, savePad.y);
-            HostSession::settle (400);
-            host->key ("ctrl+a");
-            host->type (name);
-            host->key ("Return");
-        }
-
-        // The plug-in's message boxes are top-level windows named by their titles.
-        static bool boxIsShown (const juce::String& title, int timeoutMs = 3000)
-        {
-            for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;;)
-            {
-                if (HostSession::xdotool ({ "search", "--onlyvisible", "--name", "^" + title + "$" }))
-                    return true;
-                if (juce::Time::getMillisecondCounter() > end)
-                    return false;
-                HostSession::settle (100);
-            }
-        }
-
-        void answerBox (const juce::String& title, const juce::String& keys = "Return")
-        {
-            ASSERT_TRUE (boxIsShown (title)) << "no box titled " << title;
-            screenshot ("editor-box-" + title.replaceCharacter (' ', '-').toLowerCase());
-            host->key (keys);
-            HostSession::settle (400);
-            EXPECT_FALSE (boxIsShown (title, 0)) << title << " stays open";
-        }
-
-        // Right-click a control, then choose the menu row that lies rowBelow pixels under the mouse.
-        void chooseMenuRow (juce::Point<int> control, int button, int rowBelow)
-        {
-            host->press (control.x, control.y, button);
-            HostSession::settle (250);
-            host->click (insideMenu (host->toScreen (control).x, control.x), control.y + rowBelow);
-            HostSession::settle (250);
-        }
-
-        juce::File home;
-        std::unique_ptr<HostSession> host;
-    };
+    juce::File home;
+    std::unique_ptr<HostSession> host;
+};
 }
 
 TEST_F (EditorEndToEnd, KnobsPadsAndLocksReachTheHost)
@@ -271,12 +283,17 @@ TEST_F (EditorEndToEnd, PresetsSaveStepAndDeleteThroughTheEditor)
     ASSERT_EQ (order.size(), 3u);
 
     auto& h = startHost();
-    auto currentPreset = [this] { return attribute (state(), "Preset"); };
+    auto currentPreset = [this]
+    { return attribute (state(), "Preset"); };
 
     // "01 - Default" is not listed: next shows the first, then wraps from the last.
     const std::pair<juce::Point<int>, juce::String> steps[] = {
-        { nextArrow, order[0] }, { previousArrow, order[2] }, { nextArrow, order[0] },
-        { nextArrow, order[1] }, { nextArrow, order[2] }, { nextArrow, order[0] },
+        { nextArrow, order[0] },
+        { previousArrow, order[2] },
+        { nextArrow, order[0] },
+        { nextArrow, order[1] },
+        { nextArrow, order[2] },
+        { nextArrow, order[0] },
     };
     for (const auto& [arrow, expected] : steps)
     {
@@ -531,7 +548,7 @@ TEST_F (EditorEndToEnd, TheStateReplyIsTheSettingsTextWhateverTheChunkLengthByte
     // byte of the host's chunk header or of the envelope's length field is '<' (0x3C).
     const auto baseLength = (int) first.getNumBytesAsUTF8() - currentName.length();
     int n = 0;
-    for (const int wantedLowByte : { 0x3C - 9, 0x3C - 9 - 152, 0x3C })   // envelope size, bank size, text length
+    for (const int wantedLowByte : { 0x3C - 9, 0x3C - 9 - 152, 0x3C }) // envelope size, bank size, text length
     {
         const int candidate = (((wantedLowByte - baseLength) % 256) + 256) % 256;
         if (candidate >= 1 && candidate <= 200)

@@ -11,76 +11,82 @@
 
 namespace
 {
-    struct EditorFixture : ::testing::Test
+struct EditorFixture : ::testing::Test
+{
+    void TearDown() override
     {
-        void TearDown() override
-        {
-            editor.reset();
-            MessagePump::run (10);
-        }
-
-        NimbravoxAudioProcessorEditor& openEditor()
-        {
-            editor = std::make_unique<NimbravoxAudioProcessorEditor> (processor);
-            return *editor;
-        }
-
-        static juce::MouseEvent pressAt (juce::Component& target, int x, int y)
-        {
-            const juce::Point<float> position ((float) x, (float) y);
-            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                     juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                     &target, &target, juce::Time::getCurrentTime(), position,
-                                     juce::Time::getCurrentTime(), 1, false);
-        }
-
-        std::vector<float> allValues() const
-        {
-            std::vector<float> values;
-            for (auto* parameter : processor.getParameters())
-                values.push_back (parameter->getValue());
-            return values;
-        }
-
-        NimbravoxAudioProcessor processor;
-        std::unique_ptr<NimbravoxAudioProcessorEditor> editor;
-    };
-
-    bool isMultipleOfHundredth (float v)
-    {
-        return std::abs (v * 100.0f - std::round (v * 100.0f)) < 1.0e-3f;
+        editor.reset();
+        MessagePump::run (10);
     }
+
+    NimbravoxAudioProcessorEditor& openEditor()
+    {
+        editor = std::make_unique<NimbravoxAudioProcessorEditor> (processor);
+        return *editor;
+    }
+
+    static juce::MouseEvent pressAt (juce::Component& target, int x, int y)
+    {
+        const juce::Point<float> position ((float) x, (float) y);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                                 juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &target, &target, juce::Time::getCurrentTime(), position,
+                                 juce::Time::getCurrentTime(), 1, false);
+    }
+
+    std::vector<float> allValues() const
+    {
+        std::vector<float> values;
+        for (auto* parameter : processor.getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    }
+
+    NimbravoxAudioProcessor processor;
+    std::unique_ptr<NimbravoxAudioProcessorEditor> editor;
+};
+
+bool isMultipleOfHundredth (float v)
+{
+    return std::abs (v * 100.0f - std::round (v * 100.0f)) < 1.0e-3f;
+}
 }
 
 TEST_F (EditorFixture, EveryControlShowsItsWholePictureUnscaledAndTakesTheClicksWhereItIsDrawn)
 {
     auto& ed = openEditor();
-    ed.setVisible (true);   // as the host's window shows it; hit tests look at visible components only
+    ed.setVisible (true); // as the host's window shows it; hit tests look at visible components only
     EXPECT_EQ (ed.getLocalBounds(), juce::Rectangle<int> (800, 466));
 
     // Where each control appears: the places the screenshots show and the Xvfb tests press. A
     // picture shows whole and unscaled when the control is one frame of it in size.
-    struct Place { juce::Component* control; juce::Rectangle<int> drawn; const juce::Image* picture; int frames; };
+    struct Place
+    {
+        juce::Component* control;
+        juce::Rectangle<int> drawn;
+        const juce::Image* picture;
+        int frames;
+    };
     const Place places[] = {
-        { &ed.presetBox,          { 310, 55, 173, 25 },   nullptr,                  0 },
-        { &ed.logoButton,         { 35, 36, 225, 54 },    nullptr,                  0 },
-        { &ed.prevPresetButton,   { 291, 55, 16, 20 },    &ed.prevPresetUpImage,    1 },
-        { &ed.nextPresetButton,   { 486, 55, 16, 20 },    &ed.nextPresetUpImage,    1 },
-        { &ed.savePresetButton,   { 513, 63, 23, 14 },    &ed.padUpImage,           1 },
-        { &ed.deletePresetButton, { 552, 63, 23, 14 },    &ed.padUpImage,           1 },
-        { &ed.randomButton,       { 600, 63, 23, 14 },    &ed.padUpImage,           1 },
-        { &ed.optionsButton,      { 649, 63, 23, 14 },    &ed.padUpImage,           1 },
-        { &ed.bypassButton,       { 717, 51, 36, 34 },    &ed.bypassOffImage,       1 },
-        { &ed.bassKnob,           { 266, 148, 120, 113 }, &ed.bassKnobStrip,        65 },
-        { &ed.trebleKnob,         { 399, 148, 114, 113 }, &ed.trebleKnobStrip,      65 },
-        { &ed.mixKnob,            { 526, 148, 111, 113 }, &ed.mixKnobStrip,         65 },
-        { &ed.noiseKnob,          { 269, 288, 113, 112 }, &ed.noiseKnobStrip,       65 },
-        { &ed.inputVolumeKnob,    { 91, 288, 111, 112 },  &ed.inputVolumeKnobStrip, 65 },
-        { &ed.outputVolumeKnob,   { 600, 288, 117, 112 }, &ed.outputVolumeKnobStrip, 65 },
-        { &ed.decaySwitch,        { 642, 144, 115, 111 }, &ed.decayShortImage,      1 },
-        { &ed.envelopeSwitch,     { 385, 302, 160, 109 }, &ed.envelopeOffImage,     1 },
-        { &ed.peakLight,          { 43, 150, 42, 44 },    &ed.peakLightStrip,       66 },
-        { &ed.levelMeter,         { 92, 144, 154, 98 },   &ed.levelMeterStrip,      65 },
+        { &ed.presetBox, { 310, 55, 173, 25 }, nullptr, 0 },
+        { &ed.logoButton, { 35, 36, 225, 54 }, nullptr, 0 },
+        { &ed.prevPresetButton, { 291, 55, 16, 20 }, &ed.prevPresetUpImage, 1 },
+        { &ed.nextPresetButton, { 486, 55, 16, 20 }, &ed.nextPresetUpImage, 1 },
+        { &ed.savePresetButton, { 513, 63, 23, 14 }, &ed.padUpImage, 1 },
+        { &ed.deletePresetButton, { 552, 63, 23, 14 }, &ed.padUpImage, 1 },
+        { &ed.randomButton, { 600, 63, 23, 14 }, &ed.padUpImage, 1 },
+        { &ed.optionsButton, { 649, 63, 23, 14 }, &ed.padUpImage, 1 },
+        { &ed.bypassButton, { 717, 51, 36, 34 }, &ed.bypassOffImage, 1 },
+        { &ed.bassKnob, { 266, 148, 120, 113 }, &ed.bassKnobStrip, 65 },
+        { &ed.trebleKnob, { 399, 148, 114, 113 }, &ed.trebleKnobStrip, 65 },
+        { &ed.mixKnob, { 526, 148, 111, 113 }, &ed.mixKnobStrip, 65 },
+        { &ed.noiseKnob, { 269, 288, 113, 112 }, &ed.noiseKnobStrip, 65 },
+        { &ed.inputVolumeKnob, { 91, 288, 111, 112 }, &ed.inputVolumeKnobStrip, 65 },
+        { &ed.outputVolumeKnob, { 600, 288, 117, 112 }, &ed.outputVolumeKnobStrip, 65 },
+        { &ed.decaySwitch, { 642, 144, 115, 111 }, &ed.decayShortImage, 1 },
+        { &ed.envelopeSwitch, { 385, 302, 160, 109 }, &ed.envelopeOffImage, 1 },
+        { &ed.peakLight, { 43, 150, 42, 44 }, &ed.peakLightStrip, 66 },
+        { &ed.levelMeter, { 92, 144, 154, 98 }, &ed.levelMeterStrip, 65 },
     };
 
     const auto hits = [&ed] (juce::Point<int> point, juce::Component& target)
@@ -145,8 +151,10 @@ TEST_F (EditorFixture, ColoursOnBothLookAndFeelsAndThePresetBox)
     auto& ed = openEditor();
     using PM = juce::PopupMenu;
     const std::pair<int, juce::uint32> menuColours[] = {
-        { PM::backgroundColourId, 0xff2f3131 }, { PM::textColourId, 0xffa4aab6 },
-        { PM::highlightedBackgroundColourId, 0xff6a6b6b }, { PM::highlightedTextColourId, 0xffbec2ca },
+        { PM::backgroundColourId, 0xff2f3131 },
+        { PM::textColourId, 0xffa4aab6 },
+        { PM::highlightedBackgroundColourId, 0xff6a6b6b },
+        { PM::highlightedTextColourId, 0xffbec2ca },
         { PM::headerTextColourId, 0xffd9dde4 },
     };
     for (const auto& [id, argb] : menuColours)
@@ -166,10 +174,16 @@ TEST_F (EditorFixture, ColoursOnBothLookAndFeelsAndThePresetBox)
 
 TEST_F (EditorFixture, OpensWithTheProcessorsStateAndLockIndices)
 {
-    struct Case { bool bypassed; float decay, envelope; int lockedIndex; const char* presetName; };
+    struct Case
+    {
+        bool bypassed;
+        float decay, envelope;
+        int lockedIndex;
+        const char* presetName;
+    };
     const Case cases[] = {
-        { true,  0.5f,  0.51f, 3, "" },
-        { false, 0.51f, 0.5f,  6, "no such preset" },
+        { true, 0.5f, 0.51f, 3, "" },
+        { false, 0.51f, 0.5f, 6, "no such preset" },
     };
 
     for (const auto& c : cases)
@@ -230,11 +244,22 @@ TEST_F (EditorFixture, RandomizerDrawsOnlyForUnlockedControlsInLockOrder)
 
 TEST_F (EditorFixture, BorderPressesTriggerTheNextClickSample)
 {
-    struct Press { int x, y; bool fires; };
+    struct Press
+    {
+        int x, y;
+        bool fires;
+    };
     const Press presses[] = {
-        { 20, 200, true }, { 200, 120, false }, { 760, 200, false }, { 761, 200, true },
-        { 400, 426, false }, { 400, 427, true }, { 39, 300, true }, { 40, 300, false },
-        { 300, 39, true }, { 300, 40, false },
+        { 20, 200, true },
+        { 200, 120, false },
+        { 760, 200, false },
+        { 761, 200, true },
+        { 400, 426, false },
+        { 400, 427, true },
+        { 39, 300, true },
+        { 40, 300, false },
+        { 300, 39, true },
+        { 300, 40, false },
     };
 
     auto& ed = openEditor();
@@ -279,7 +304,7 @@ TEST_F (EditorFixture, MeterAndPeakLightRestOnEnvelopesThatAreNoNumbers)
         processor.meterFollower.setEnvelope (0, e0);
         processor.meterFollower.setEnvelope (1, e1);
         ed.timerCallback();
-        MessagePump::run (20);  // the widgets' own notifications go out and end
+        MessagePump::run (20); // the widgets' own notifications go out and end
         EXPECT_EQ (ed.levelMeter.getValue(), 0.0) << e0 << " " << e1;
         EXPECT_EQ (ed.peakLight.getValue(), 0.0) << e0 << " " << e1;
     }
@@ -292,10 +317,17 @@ TEST_F (EditorFixture, MeterAndPeakLightRestOnEnvelopesThatAreNoNumbers)
 
 TEST_F (EditorFixture, TimerTickShowsMeterPeakSwitchesAndCopiesLocks)
 {
-    struct Level { double envelope0, envelope1, meter, peak; };
+    struct Level
+    {
+        double envelope0, envelope1, meter, peak;
+    };
     const Level levels[] = {
-        { 0.352, 0.352, 0.88, 0.0 }, { 0.8, 0.8, 1.41, 1.0 }, { 0.6, 0.6, 1.41, 0.62 },
-        { 10.0, 0.0, 1.41, 1.0 }, { 0.0, 0.0, 0.0, 0.0 }, { 0.1, 0.3, 0.5, 0.0 },
+        { 0.352, 0.352, 0.88, 0.0 },
+        { 0.8, 0.8, 1.41, 1.0 },
+        { 0.6, 0.6, 1.41, 0.62 },
+        { 10.0, 0.0, 1.41, 1.0 },
+        { 0.0, 0.0, 0.0, 0.0 },
+        { 0.1, 0.3, 0.5, 0.0 },
     };
 
     auto& ed = openEditor();

@@ -16,35 +16,35 @@ struct Picture
     int width, height;
     bool alpha;
     int frames;
-    juce::Rectangle<int> editorBounds;   // where the editor puts an opaque control; empty for the others
+    juce::Rectangle<int> editorBounds; // where the editor puts an opaque control; empty for the others
 };
 
 const Picture pictures[] = {
-    { "background_png",         800,  470, false,  1, {} },
-    { "prev_preset_up_png",      16,   20, true,   1, {} },
-    { "prev_preset_down_png",    16,   20, true,   1, {} },
-    { "next_preset_up_png",      16,   20, true,   1, {} },
-    { "next_preset_down_png",    16,   20, true,   1, {} },
-    { "pad_up_png",              23,   14, true,   1, {} },
-    { "pad_down_png",            23,   14, true,   1, {} },
-    { "bypass_off_png",          36,   34, true,   1, {} },
-    { "bypass_on_png",           36,   34, true,   1, {} },
-    { "knob_bass_png",          120, 7345, false, 65, { 266, 148, 120, 113 } },
-    { "knob_treble_png",        114, 7345, false, 65, { 399, 148, 114, 113 } },
-    { "knob_mix_png",           111, 7345, false, 65, { 526, 148, 111, 113 } },
-    { "knob_noise_png",         113, 7280, false, 65, { 269, 288, 113, 112 } },
-    { "knob_input_volume_png",  111, 7280, false, 65, {  91, 288, 111, 112 } },
+    { "background_png", 800, 470, false, 1, {} },
+    { "prev_preset_up_png", 16, 20, true, 1, {} },
+    { "prev_preset_down_png", 16, 20, true, 1, {} },
+    { "next_preset_up_png", 16, 20, true, 1, {} },
+    { "next_preset_down_png", 16, 20, true, 1, {} },
+    { "pad_up_png", 23, 14, true, 1, {} },
+    { "pad_down_png", 23, 14, true, 1, {} },
+    { "bypass_off_png", 36, 34, true, 1, {} },
+    { "bypass_on_png", 36, 34, true, 1, {} },
+    { "knob_bass_png", 120, 7345, false, 65, { 266, 148, 120, 113 } },
+    { "knob_treble_png", 114, 7345, false, 65, { 399, 148, 114, 113 } },
+    { "knob_mix_png", 111, 7345, false, 65, { 526, 148, 111, 113 } },
+    { "knob_noise_png", 113, 7280, false, 65, { 269, 288, 113, 112 } },
+    { "knob_input_volume_png", 111, 7280, false, 65, { 91, 288, 111, 112 } },
     { "knob_output_volume_png", 117, 7280, false, 65, { 600, 288, 117, 112 } },
-    { "level_meter_png",        154, 6370, false, 65, {  92, 144, 154,  98 } },
-    { "peak_light_png",          42, 2904, false, 66, {  43, 150,  42,  44 } },
-    { "decay_short_png",        115,  111, false,  1, { 642, 144, 115, 111 } },
-    { "decay_long_png",         115,  111, false,  1, { 642, 144, 115, 111 } },
-    { "envelope_off_png",       160,  109, false,  1, { 385, 302, 160, 109 } },
-    { "envelope_on_png",        160,  109, false,  1, { 385, 302, 160, 109 } },
-    { "padlock_closed_png",      12,   12, true,   1, {} },
-    { "padlock_open_png",        12,   12, true,   1, {} },
-    { "about_logo_png",         286,   68, true,   1, {} },
-    { "close_badge_png",         18,   18, true,   1, {} },
+    { "level_meter_png", 154, 6370, false, 65, { 92, 144, 154, 98 } },
+    { "peak_light_png", 42, 2904, false, 66, { 43, 150, 42, 44 } },
+    { "decay_short_png", 115, 111, false, 1, { 642, 144, 115, 111 } },
+    { "decay_long_png", 115, 111, false, 1, { 642, 144, 115, 111 } },
+    { "envelope_off_png", 160, 109, false, 1, { 385, 302, 160, 109 } },
+    { "envelope_on_png", 160, 109, false, 1, { 385, 302, 160, 109 } },
+    { "padlock_closed_png", 12, 12, true, 1, {} },
+    { "padlock_open_png", 12, 12, true, 1, {} },
+    { "about_logo_png", 286, 68, true, 1, {} },
+    { "close_badge_png", 18, 18, true, 1, {} },
 };
 
 void PrintTo (const Picture& picture, std::ostream* os) { *os << picture.resource; }
@@ -74,7 +74,9 @@ uint32_t bigEndian32 (const juce::MemoryBlock& bytes, size_t offset)
     return (uint32_t) p[0] << 24 | (uint32_t) p[1] << 16 | (uint32_t) p[2] << 8 | p[3];
 }
 
-class EachPicture : public ::testing::TestWithParam<Picture> {};
+class EachPicture : public ::testing::TestWithParam<Picture>
+{
+};
 
 TEST_P (EachPicture, IsAnEightBitPngOfItsSizeAndChannels)
 {
@@ -98,7 +100,9 @@ TEST_P (EachPicture, IsAnEightBitPngOfItsSizeAndChannels)
     EXPECT_EQ (picture.height % picture.frames, 0) << "whole frames";
 }
 
-class EachOpaqueControl : public ::testing::TestWithParam<Picture> {};
+class EachOpaqueControl : public ::testing::TestWithParam<Picture>
+{
+};
 
 TEST_P (EachOpaqueControl, SitsSeamlesslyOnTheBackground)
 {
@@ -114,8 +118,7 @@ TEST_P (EachOpaqueControl, SitsSeamlesslyOnTheBackground)
         const auto image = frameOf (strip, picture.frames, frame);
         ASSERT_EQ (image.getBounds().getWidth(), place.getWidth());
         ASSERT_EQ (image.getBounds().getHeight(), place.getHeight());
-        for (auto p : { juce::Point<int> (0, 0), { place.getWidth() - 1, 0 }, { 0, place.getHeight() - 1 },
-                        { place.getWidth() - 1, place.getHeight() - 1 } })
+        for (auto p : { juce::Point<int> (0, 0), { place.getWidth() - 1, 0 }, { 0, place.getHeight() - 1 }, { place.getWidth() - 1, place.getHeight() - 1 } })
             EXPECT_EQ (image.getPixelAt (p.x, p.y), background.getPixelAt (place.getX() + p.x, place.getY() + p.y))
                 << "frame " << frame << " corner " << p.toString();
     }
@@ -213,9 +216,7 @@ TEST (EmbeddedButtons, PressedAndActiveStatesDifferAsTheyShould)
     EXPECT_LT (on.getBrightness(), 0.1f);
     EXPECT_LT (std::abs (off.getRed() - off.getBlue()), 16) << "grey, not coloured";
 
-    for (auto [up, down] : { std::pair { "pad_up_png", "pad_down_png" }, { "prev_preset_up_png", "prev_preset_down_png" },
-                             { "next_preset_up_png", "next_preset_down_png" }, { "decay_short_png", "decay_long_png" },
-                             { "envelope_off_png", "envelope_on_png" } })
+    for (auto [up, down] : { std::pair { "pad_up_png", "pad_down_png" }, { "prev_preset_up_png", "prev_preset_down_png" }, { "next_preset_up_png", "next_preset_down_png" }, { "decay_short_png", "decay_long_png" }, { "envelope_off_png", "envelope_on_png" } })
     {
         const auto a = load (up), b = load (down);
         int differing = 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 juce::File getTestHostExecutable() { return juce::File (NIMBRAVOX_TEST_HOST); }
-juce::File getPluginLibrary()      { return juce::File (NIMBRAVOX_VST2_PLUGIN); }
+juce::File getPluginLibrary() { return juce::File (NIMBRAVOX_VST2_PLUGIN); }
 
 HostSession::HostSession (const juce::StringArray& extraArguments, const juce::StringArray& environment)
 {
@@ -25,14 +25,16 @@ HostSession::HostSession (const juce::StringArray& extraArguments, const juce::S
     for (auto** entry = environ; *entry != nullptr; ++entry)
     {
         const auto name = juce::String (*entry).upToFirstOccurrenceOf ("=", true, false);
-        if (std::none_of (environment.begin(), environment.end(), [&name] (const auto& assignment) { return assignment.startsWith (name); }))
+        if (std::none_of (environment.begin(), environment.end(), [&name] (const auto& assignment)
+                          { return assignment.startsWith (name); }))
             envp.push_back (::strdup (*entry));
     }
     for (const auto& assignment : environment)
         envp.push_back (::strdup (assignment.toRawUTF8()));
     argv.push_back (nullptr);
     envp.push_back (nullptr);
-    const auto freeStrings = [&argv, &envp] { for (auto* text : argv) ::free (text); for (auto* text : envp) ::free (text); };
+    const auto freeStrings = [&argv, &envp]
+    { for (auto* text : argv) ::free (text); for (auto* text : envp) ::free (text); };
 
     int input[2], output[2];
     if (::pipe (input) != 0 || ::pipe (output) != 0)

@@ -14,7 +14,7 @@ struct LookCase
 {
     const char* name;
     std::function<std::unique_ptr<juce::LookAndFeel>()> make;
-    int highlightInsetX, highlightInsetY;   // how far the highlight fill stays off the item's edges
+    int highlightInsetX, highlightInsetY; // how far the highlight fill stays off the item's edges
 };
 
 std::unique_ptr<juce::LookAndFeel> withMenuColours (std::unique_ptr<juce::LookAndFeel> lookAndFeel)
@@ -26,8 +26,12 @@ std::unique_ptr<juce::LookAndFeel> withMenuColours (std::unique_ptr<juce::LookAn
 }
 
 const LookCase lookCases[] = {
-    { "menu",  [] { return withMenuColours (std::make_unique<mLookAndFeel>()); }, 5, 0 },
-    { "combo", [] { return withMenuColours (std::make_unique<cLookAndFeel>()); }, 1, 1 },
+    { "menu", []
+      { return withMenuColours (std::make_unique<mLookAndFeel>()); },
+      5, 0 },
+    { "combo", []
+      { return withMenuColours (std::make_unique<cLookAndFeel>()); },
+      1, 1 },
 };
 
 struct Item
@@ -55,7 +59,8 @@ juce::Range<int> inkRows (const juce::Image& image, int x1, int x2)
         for (int x = x1; x < x2; ++x)
             if (image.getPixelAt (x, y).getAlpha() > 40)
             {
-                if (top < 0) top = y;
+                if (top < 0)
+                    top = y;
                 bottom = y + 1;
                 break;
             }
@@ -64,7 +69,9 @@ juce::Range<int> inkRows (const juce::Image& image, int x1, int x2)
 
 void PrintTo (const LookCase& lookCase, std::ostream* os) { *os << lookCase.name; }
 
-class EachLookAndFeel : public ::testing::TestWithParam<LookCase> {};
+class EachLookAndFeel : public ::testing::TestWithParam<LookCase>
+{
+};
 
 TEST_P (EachLookAndFeel, SeparatorIsTwoRowsInTheMiddleInsetFivePixels)
 {
@@ -113,7 +120,7 @@ TEST_P (EachLookAndFeel, InactiveItemDrawsAtThirtyPercentButItsHighlightStaysOpa
     for (int y = 0; y < plain.getHeight(); ++y)
         for (int x = 0; x < plain.getWidth(); ++x)
             maxAlpha = std::max (maxAlpha, (int) plain.getPixelAt (x, y).getAlpha());
-    EXPECT_NEAR (maxAlpha, 77, 2);   // 0.3 of full opacity: the text is there, but dimmed
+    EXPECT_NEAR (maxAlpha, 77, 2); // 0.3 of full opacity: the text is there, but dimmed
 
     const auto highlighted = drawItem (*lookAndFeel, area, { false, false, true, false, false, "MMMM WWWW" });
     EXPECT_EQ (highlighted.getPixelAt (6, 2), highlightFill);
@@ -177,7 +184,8 @@ TEST_P (EachLookAndFeel, ComboBoxDrawsNothingAndItsLabelSpansTheBox)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothClasses, EachLookAndFeel, ::testing::ValuesIn (lookCases),
-                          [] (const ::testing::TestParamInfo<LookCase>& param) { return std::string (param.param.name); });
+                          [] (const ::testing::TestParamInfo<LookCase>& param)
+                          { return std::string (param.param.name); });
 
 TEST (LookAndFeels, FontsAndMenuBarHeights)
 {

@@ -9,104 +9,114 @@
 
 namespace
 {
-    struct ScriptedDialogs final : PresetDialogs
+struct ScriptedDialogs final : PresetDialogs
+{
+    struct Asked
     {
-        struct Asked { Box box; std::function<void (bool)> answered; };
-        std::vector<Asked> asked;
+        Box box;
+        std::function<void (bool)> answered;
+    };
+    std::vector<Asked> asked;
 
-        void askOkCancel (const Box& box, std::function<void (bool)> answered) override
-        {
-            asked.push_back ({ box, std::move (answered) });
-        }
+    void askOkCancel (const Box& box, std::function<void (bool)> answered) override
+    {
+        asked.push_back ({ box, std::move (answered) });
+    }
 
-        void answer (bool ok)
-        {
-            ASSERT_FALSE (asked.empty());
-            auto callback = asked.back().answered;
-            if (callback != nullptr)
-                callback (ok);
-        }
+    void answer (bool ok)
+    {
+        ASSERT_FALSE (asked.empty());
+        auto callback = asked.back().answered;
+        if (callback != nullptr)
+            callback (ok);
+    }
+};
+
+class PresetBrowserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("nimbravox-presets", {});
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        box.removeListener (&listener);
+        browser.reset();
+        MessagePump::run (10);
+        folder.deleteRecursively();
+    }
+
+    PresetBrowser& makeBrowser()
+    {
+        box.addListener (&listener);
+        browser = std::make_unique<PresetBrowser> (box, dialogs, PresetBrowser::Actions { [this]
+                                                                                          { return folderAvailable ? folder : juce::File(); },
+                                                                                          ".qzv", [this] (const juce::String& name)
+                                                                                          { currentName = name; ++nameStores; },
+                                                                                          [this]
+                                                                                          { return currentName; },
+                                                                                          [this] (const juce::String& path)
+                                                                                          {
+                                                                                              // As the processor's reader: a missing file or one that is no settings document is not read.
+                                                                                              if (! juce::File (path).existsAsFile() || juce::File (path).loadFileAsString() == "broken")
+                                                                                                  return false;
+                                                                                              loadedPaths.add (path);
+                                                                                              return true;
+                                                                                          },
+                                                                                          [this] (juce::File file)
+                                                                                          {
+                                                                                              savedFiles.add (file.getFullPathName());
+                                                                                              if (failSaving)
+                                                                                                  return juce::Result::fail ("disk full");
+                                                                                              file.replaceWithText ("saved settings");
+                                                                                              return juce::Result::ok();
+                                                                                          },
+                                                                                          [this]
+                                                                                          { ++presetLoads; } });
+        listener.onChange = [this]
+        { browser->loadShownPreset(); };
+        return *browser;
+    }
+
+    juce::File preset (const juce::String& name) const { return folder.getChildFile (name + ".qzv"); }
+
+    void addPresets (std::initializer_list<const char*> names)
+    {
+        for (auto* name : names)
+            ASSERT_TRUE (preset (name).replaceWithText (juce::String ("preset ") + name));
+    }
+
+    std::vector<juce::String> items() const
+    {
+        std::vector<juce::String> texts;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            texts.push_back (box.getItemText (i));
+        return texts;
+    }
+
+    struct Listener final : juce::ComboBox::Listener
+    {
+        std::function<void()> onChange;
+        void comboBoxChanged (juce::ComboBox*) override { onChange(); }
     };
 
-    class PresetBrowserTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("nimbravox-presets", {});
-            ASSERT_TRUE (folder.createDirectory());
-        }
-
-        void TearDown() override
-        {
-            box.removeListener (&listener);
-            browser.reset();
-            MessagePump::run (10);
-            folder.deleteRecursively();
-        }
-
-        PresetBrowser& makeBrowser()
-        {
-            box.addListener (&listener);
-            browser = std::make_unique<PresetBrowser> (box, dialogs, PresetBrowser::Actions {
-                [this] { return folderAvailable ? folder : juce::File(); },
-                ".qzv",
-                [this] (const juce::String& name) { currentName = name; ++nameStores; },
-                [this] { return currentName; },
-                [this] (const juce::String& path) {
-                    // As the processor's reader: a missing file or one that is no settings document is not read.
-                    if (! juce::File (path).existsAsFile() || juce::File (path).loadFileAsString() == "broken")
-                        return false;
-                    loadedPaths.add (path);
-                    return true;
-                },
-                [this] (juce::File file) {
-                    savedFiles.add (file.getFullPathName());
-                    if (failSaving)
-                        return juce::Result::fail ("disk full");
-                    file.replaceWithText ("saved settings");
-                    return juce::Result::ok();
-                },
-                [this] { ++presetLoads; } });
-            listener.onChange = [this] { browser->loadShownPreset(); };
-            return *browser;
-        }
-
-        juce::File preset (const juce::String& name) const { return folder.getChildFile (name + ".qzv"); }
-
-        void addPresets (std::initializer_list<const char*> names)
-        {
-            for (auto* name : names)
-                ASSERT_TRUE (preset (name).replaceWithText (juce::String ("preset ") + name));
-        }
-
-        std::vector<juce::String> items() const
-        {
-            std::vector<juce::String> texts;
-            for (int i = 0; i < box.getNumItems(); ++i)
-                texts.push_back (box.getItemText (i));
-            return texts;
-        }
-
-        struct Listener final : juce::ComboBox::Listener
-        {
-            std::function<void()> onChange;
-            void comboBoxChanged (juce::ComboBox*) override { onChange(); }
-        };
-
-        juce::File folder;
-        bool folderAvailable = true, failSaving = false;
-        juce::ComboBox box;
-        Listener listener;
-        ScriptedDialogs dialogs;
-        std::unique_ptr<PresetBrowser> browser;
-        juce::String currentName = "01 - Default";
-        int nameStores = 0, presetLoads = 0;
-        juce::StringArray loadedPaths, savedFiles;
-        bool windowClosed = false;
-        std::function<void()> closeWindow = [this] { windowClosed = true; };
-    };
+    juce::File folder;
+    bool folderAvailable = true, failSaving = false;
+    juce::ComboBox box;
+    Listener listener;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<PresetBrowser> browser;
+    juce::String currentName = "01 - Default";
+    int nameStores = 0, presetLoads = 0;
+    juce::StringArray loadedPaths, savedFiles;
+    bool windowClosed = false;
+    std::function<void()> closeWindow = [this]
+    { windowClosed = true; };
+};
 }
 
 TEST_F (PresetBrowserTest, ListsPresetFilesOnlyInFolderOrderWithIdsFromOne)
@@ -148,15 +158,21 @@ TEST_F (PresetBrowserTest, ListsPresetFilesOnlyInFolderOrderWithIdsFromOne)
 
 TEST_F (PresetBrowserTest, StepsWrapAroundAndLoadThroughTheBox)
 {
-    struct Step { const char* shown; bool next; const char* expectedName; bool expectLoad; };
+    struct Step
+    {
+        const char* shown;
+        bool next;
+        const char* expectedName;
+        bool expectLoad;
+    };
     const Step steps[] = {
-        { "three", true,  "one",   true },
-        { "one",   false, "three", true },
-        { "two",   true,  "three", true },
-        { "two",   false, "one",   true },
-        { "not listed", true,  "one", true },
-        { "not listed", false, "",    false },
-        { "",      true,  "one",   true },
+        { "three", true, "one", true },
+        { "one", false, "three", true },
+        { "two", true, "three", true },
+        { "two", false, "one", true },
+        { "not listed", true, "one", true },
+        { "not listed", false, "", false },
+        { "", true, "one", true },
     };
 
     addPresets ({ "one", "two", "three" });
@@ -165,8 +181,10 @@ TEST_F (PresetBrowserTest, StepsWrapAroundAndLoadThroughTheBox)
 
     // Whatever order the folder gives, the steps follow the box's order.
     const auto order = items();
-    auto indexOf = [&] (const juce::String& name) { return (int) (std::find (order.begin(), order.end(), name) - order.begin()); };
-    auto nameAt = [&] (int index) { return order[(size_t) ((index + 3) % 3)]; };
+    auto indexOf = [&] (const juce::String& name)
+    { return (int) (std::find (order.begin(), order.end(), name) - order.begin()); };
+    auto nameAt = [&] (int index)
+    { return order[(size_t) ((index + 3) % 3)]; };
 
     for (const auto& step : steps)
     {
@@ -205,7 +223,7 @@ TEST_F (PresetBrowserTest, APresetThatCannotBeReadKeepsTheCurrentNameAndSaysSo)
     box.setSelectedItemIndex (1 - badIndex, juce::dontSendNotification);
     currentName = "good";
 
-    presets.selectNext();   // two items: next is the other one
+    presets.selectNext(); // two items: next is the other one
     MessagePump::run (10);
 
     ASSERT_EQ (dialogs.asked.size(), 1u);
@@ -318,7 +336,12 @@ TEST_F (PresetBrowserTest, OverwriteAsksFirstAndCancelLeavesEverything)
 
 TEST_F (PresetBrowserTest, SaveProblemsAreShownAndWriteNothingOutsideTheFolder)
 {
-    struct Case { const char* typed; bool folderAvailable, failSaving; const char* expectedMessage; };
+    struct Case
+    {
+        const char* typed;
+        bool folderAvailable, failSaving;
+        const char* expectedMessage;
+    };
     const Case cases[] = {
         { "good", true, true, "disk full" },
         { "/:*?", true, false, nullptr },
@@ -357,7 +380,10 @@ TEST_F (PresetBrowserTest, SaveProblemsAreShownAndWriteNothingOutsideTheFolder)
 
 TEST_F (PresetBrowserTest, LegalNamesLoseSeparatorsAndReservedCharacters)
 {
-    struct Case { juce::String typed, legal; };
+    struct Case
+    {
+        juce::String typed, legal;
+    };
     const Case cases[] = {
         { "x/y", "xy" },
         { "..\\..\\evil", "....evil" },
@@ -530,8 +556,7 @@ TEST (UserTrash, NamesTooLongForTheTrashAreShortenedAndKeepTheirOrigin)
 
         const auto info = trash.getChildFile ("info/" + name + ".trashinfo");
         ASSERT_TRUE (info.existsAsFile()) << name;
-        const auto path = juce::URL::removeEscapeChars (info.loadFileAsString().fromFirstOccurrenceOf ("\nPath=", false, false)
-                                                            .upToFirstOccurrenceOf ("\n", false, false));
+        const auto path = juce::URL::removeEscapeChars (info.loadFileAsString().fromFirstOccurrenceOf ("\nPath=", false, false).upToFirstOccurrenceOf ("\n", false, false));
         const auto original = juce::File (path);
         EXPECT_EQ (original.getParentDirectory(), origin) << path;
         EXPECT_TRUE (original.getFileNameWithoutExtension().startsWith (name.substring (0, 3))) << path;

@@ -15,20 +15,22 @@
 
 namespace
 {
-constexpr int settleMs = 40;   // long enough for JUCE to take an X event while the input state still holds
+constexpr int settleMs = 40; // long enough for JUCE to take an X event while the input state still holds
 
 bool hasDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
     return display != nullptr && *display != 0
-        && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 void xdotool (const juce::String& arguments, bool settle = true)
 {
     juce::ChildProcess process;
     ASSERT_TRUE (process.start ("xdotool " + arguments, 0)) << "xdotool " << arguments;
-    if (! MessagePump::runUntil ([&] { return ! process.isRunning(); }, 3000))
+    if (! MessagePump::runUntil ([&]
+                                 { return ! process.isRunning(); },
+                                 3000))
     {
         process.kill();
         ADD_FAILURE() << "xdotool " << arguments << " did not finish";
@@ -38,11 +40,14 @@ void xdotool (const juce::String& arguments, bool settle = true)
         return;
 
     // A press must be handled while the button is still down: wait until JUCE has taken the event.
-    const auto buttonDown = [] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); };
+    const auto buttonDown = []
+    { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); };
     if (arguments.startsWith ("mousedown"))
         MessagePump::runUntil (buttonDown, 1000);
     else if (arguments.startsWith ("mouseup"))
-        MessagePump::runUntil ([&] { return ! buttonDown(); }, 1000);
+        MessagePump::runUntil ([&]
+                               { return ! buttonDown(); },
+                               1000);
 
     MessagePump::run (settleMs);
 }
@@ -54,7 +59,9 @@ void moveToScreen (juce::Point<int> p)
     if (mouse.getScreenPosition().roundToInt() != p)
     {
         xdotool ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
-        MessagePump::runUntil ([&] { return mouse.getScreenPosition().roundToInt() == p; }, 1000);
+        MessagePump::runUntil ([&]
+                               { return mouse.getScreenPosition().roundToInt() == p; },
+                               1000);
     }
 }
 
@@ -121,7 +128,8 @@ struct Face : public juce::Component
         addAndMakeVisible (savePad);
         savePad.setBounds (513, 63, 44, 39);
         setImages (savePad, picture ("pad_up_png"), picture ("pad_down_png"));
-        savePad.onClick = [this] { ++padClicks; };
+        savePad.onClick = [this]
+        { ++padClicks; };
 
         addChildComponent (about);
         addChildComponent (nameWindow);
@@ -174,9 +182,10 @@ void chooseItem (juce::Component* menu, int index)
     for (auto* child : menu->getChildren())
         if (child->isVisible())
             items.push_back (child);
-    std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    std::sort (items.begin(), items.end(), [] (auto* a, auto* b)
+               { return a->getY() < b->getY(); });
     ASSERT_GT ((int) items.size(), index);
-    MessagePump::run (300);   // a menu ignores a release that comes too soon after it opened
+    MessagePump::run (300); // a menu ignores a release that comes too soon after it opened
     moveToScreen (items[(size_t) index]->getScreenBounds().getCentre());
     clickWith (1);
     MessagePump::run (100);
@@ -230,18 +239,23 @@ protected:
         moveToScreen (target.localPointToGlobal (local));
     }
 
-
-
     static void moveToCentre (juce::Component& target) { moveTo (target, target.getLocalBounds().getCentre()); }
 
     static juce::Component* openMenu() { return openMenuBeside (face.get()); }
-    static bool waitForMenu() { return MessagePump::runUntil ([] { return openMenu() != nullptr; }, 1500); }
+    static bool waitForMenu()
+    {
+        return MessagePump::runUntil ([]
+                                      { return openMenu() != nullptr; },
+                                      1500);
+    }
 
     static juce::File screenshotFolder()
     {
         // The test program lives in <build>/tests.
         return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-            .getParentDirectory().getParentDirectory().getChildFile ("screenshots");
+            .getParentDirectory()
+            .getParentDirectory()
+            .getChildFile ("screenshots");
     }
 
     static void screenshot (const juce::String& name, juce::Rectangle<int> screenArea)
@@ -252,10 +266,14 @@ protected:
         const auto file = folder.getChildFile (name + ".png");
         juce::ChildProcess process;
         ASSERT_TRUE (process.start (juce::StringArray { "import", "-window", "root", "-crop",
-            juce::String (screenArea.getWidth()) + "x" + juce::String (screenArea.getHeight()) + "+"
-                + juce::String (screenArea.getX()) + "+" + juce::String (screenArea.getY()), "+repage",
-            file.getFullPathName() }, 0));
-        MessagePump::runUntil ([&] { return ! process.isRunning(); }, 10000);
+                                                        juce::String (screenArea.getWidth()) + "x" + juce::String (screenArea.getHeight()) + "+"
+                                                            + juce::String (screenArea.getX()) + "+" + juce::String (screenArea.getY()),
+                                                        "+repage",
+                                                        file.getFullPathName() },
+                                    0));
+        MessagePump::runUntil ([&]
+                               { return ! process.isRunning(); },
+                               10000);
         EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
     }
 
@@ -291,10 +309,14 @@ TEST_F (RealInput, KnobTurnsByVerticalAndHorizontalDragWithItsValueBubble)
 
     const auto released = juce::Time::getMillisecondCounter();
     xdotool ("mouseup 1", false);
-    MessagePump::runUntil ([&] { return knob.valueBubble == nullptr || knob.valueBubble->isTimerRunning(); }, 500);
+    MessagePump::runUntil ([&]
+                           { return knob.valueBubble == nullptr || knob.valueBubble->isTimerRunning(); },
+                           500);
     ASSERT_NE (knob.valueBubble, nullptr) << "the bubble outlives the release";
     EXPECT_TRUE (knob.valueBubble->isTimerRunning());
-    ASSERT_TRUE (MessagePump::runUntil ([&] { return knob.valueBubble == nullptr; }, 1000));
+    ASSERT_TRUE (MessagePump::runUntil ([&]
+                                        { return knob.valueBubble == nullptr; },
+                                        1000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - released, 45u) << "by 50 ms";
 
     const auto before = knob.getValue();
@@ -322,7 +344,9 @@ TEST_F (RealInput, WheelTurnsTheKnobWithABubbleThatLastsHalfASecond)
     auto* wheelBubble = knob.valueBubble.get();
     xdotool ("click 4");
     EXPECT_EQ (knob.valueBubble.get(), wheelBubble) << "a second wheel step reuses the bubble";
-    ASSERT_TRUE (MessagePump::runUntil ([&] { return knob.valueBubble == nullptr; }, 2000));
+    ASSERT_TRUE (MessagePump::runUntil ([&]
+                                        { return knob.valueBubble == nullptr; },
+                                        2000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - wheeled, 450u);
 
     xdotool ("click 4");
@@ -330,7 +354,9 @@ TEST_F (RealInput, WheelTurnsTheKnobWithABubbleThatLastsHalfASecond)
     ASSERT_NE (knob.valueBubble, nullptr);
     EXPECT_FALSE (knob.valueBubble->isTimerRunning()) << "a press replaces the wheel's bubble by one that waits for the release";
     xdotool ("mouseup 1");
-    EXPECT_TRUE (MessagePump::runUntil ([&] { return knob.valueBubble == nullptr; }, 1000));
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return knob.valueBubble == nullptr; },
+                                        1000));
 }
 
 TEST_F (RealInput, KnobAtMinimumMiddleAndMaximum)
@@ -367,12 +393,14 @@ TEST_F (RealInput, RightClickAndCtrlClickOpenTheLockMenuAndStartNoDrag)
     {
         knob.setValue (0.4, juce::dontSendNotification);
         moveToCentre (knob);
-        if (gesture == "ctrl") xdotool ("keydown ctrl");
+        if (gesture == "ctrl")
+            xdotool ("keydown ctrl");
         xdotool (gesture == "ctrl" ? "mousedown 1" : "mousedown 3");
         EXPECT_EQ (knob.valueBubble, nullptr) << gesture;
         EXPECT_TRUE (waitForMenu()) << gesture << ": the lock menu opens";
         xdotool (gesture == "ctrl" ? "mouseup 1" : "mouseup 3");
-        if (gesture == "ctrl") xdotool ("keyup ctrl");
+        if (gesture == "ctrl")
+            xdotool ("keyup ctrl");
         EXPECT_DOUBLE_EQ (knob.getValue(), 0.4) << gesture << ": no drag";
         if (gesture == "right")
             if (auto* menu = openMenu())
@@ -385,16 +413,23 @@ TEST_F (RealInput, RightClickAndCtrlClickOpenTheLockMenuAndStartNoDrag)
 TEST_F (RealInput, LockAndResetGesturesNeverDragTheKnobEvenAfterANormalDrag)
 {
     auto& knob = face->knob;
-    struct Gesture { const char* what; const char* key; int button; };
+    struct Gesture
+    {
+        const char* what;
+        const char* key;
+        int button;
+    };
     for (const auto& g : { Gesture { "right-drag", nullptr, 3 }, Gesture { "ctrl-drag", "ctrl", 1 }, Gesture { "alt-drag", "alt", 1 } })
     {
         knob.setValue (0.2, juce::sendNotificationSync);
-        dragUpWith (knob, 1);   // a plain drag first leaves the framework slider ready for drags
+        dragUpWith (knob, 1); // a plain drag first leaves the framework slider ready for drags
         knob.setValue (0.6, juce::sendNotificationSync);
 
-        if (g.key != nullptr) xdotool (juce::String ("keydown ") + g.key);
+        if (g.key != nullptr)
+            xdotool (juce::String ("keydown ") + g.key);
         dragUpWith (knob, g.button);
-        if (g.key != nullptr) xdotool (juce::String ("keyup ") + g.key);
+        if (g.key != nullptr)
+            xdotool (juce::String ("keyup ") + g.key);
 
         const auto expected = juce::String (g.key) == "alt" ? (double) processor->bassParam->getDefaultValue() : 0.6;
         EXPECT_NEAR (knob.getValue(), expected, 1e-6) << g.what;
@@ -413,7 +448,7 @@ TEST_F (RealInput, LockMenuItemsFlipTheKnobsFlagAndAskForLockAll)
     moveToCentre (knob);
     clickWith (3);
     ASSERT_TRUE (waitForMenu());
-    chooseItem (openMenu(), 1);   // "Lock Random"
+    chooseItem (openMenu(), 1); // "Lock Random"
     EXPECT_TRUE (knob.randomLocked);
     EXPECT_EQ (describeMenu (knob.randomizerMenu),
                "[Randomizer] | 5:Unlock Random* | --- | 6:Lock All | 7:Unlock All");
@@ -422,14 +457,16 @@ TEST_F (RealInput, LockMenuItemsFlipTheKnobsFlagAndAskForLockAll)
     clickWith (3);
     ASSERT_TRUE (waitForMenu());
     screenshot ("lock-menu-locked", openMenu()->getScreenBounds().expanded (4));
-    chooseItem (openMenu(), 1);   // "Unlock Random"
+    chooseItem (openMenu(), 1); // "Unlock Random"
     EXPECT_FALSE (knob.randomLocked);
 
     moveToCentre (knob);
     clickWith (3);
     ASSERT_TRUE (waitForMenu());
-    chooseItem (openMenu(), 3);   // "Lock All"
-    MessagePump::runUntil ([&] { return ! recorder.messages.empty(); }, 1000);
+    chooseItem (openMenu(), 3); // "Lock All"
+    MessagePump::runUntil ([&]
+                           { return ! recorder.messages.empty(); },
+                           1000);
     EXPECT_EQ (recorder.messages, std::vector<juce::String> { "lockAll" });
     knob.removeActionListener (&recorder);
 }
@@ -453,9 +490,11 @@ TEST_F (RealInput, SwitchTogglesOnThePressAndOpensItsMenuOnRightOrCtrlClick)
 
     for (const juce::String gesture : { "right", "ctrl" })
     {
-        if (gesture == "ctrl") xdotool ("keydown ctrl");
+        if (gesture == "ctrl")
+            xdotool ("keydown ctrl");
         clickWith (gesture == "ctrl" ? 1 : 3);
-        if (gesture == "ctrl") xdotool ("keyup ctrl");
+        if (gesture == "ctrl")
+            xdotool ("keyup ctrl");
         EXPECT_FALSE (lever.getToggleState()) << gesture << " leaves the switch alone";
         EXPECT_TRUE (waitForMenu()) << gesture << " opens the lock menu";
         juce::PopupMenu::dismissAllActiveMenus();
@@ -465,7 +504,7 @@ TEST_F (RealInput, SwitchTogglesOnThePressAndOpensItsMenuOnRightOrCtrlClick)
     lever.setRandomLocked (true);
     clickWith (3);
     ASSERT_TRUE (waitForMenu());
-    chooseItem (openMenu(), 1);   // "Unlock Random"
+    chooseItem (openMenu(), 1); // "Unlock Random"
     EXPECT_FALSE (lever.randomLocked);
 }
 
@@ -492,7 +531,14 @@ TEST_F (RealInput, AboutWindowHidesOnAnyPressButNotOnARightPressOnItsCloseButton
     about.setVisible (true);
     screenshot ("about-window", onScreen (*face));
 
-    struct Press { juce::Component* target; juce::Point<int> at; const char* button; bool hides; const char* what; };
+    struct Press
+    {
+        juce::Component* target;
+        juce::Point<int> at;
+        const char* button;
+        bool hides;
+        const char* what;
+    };
     const Press presses[] = {
         { &about, { 10, 10 }, "1", true, "left press on the veil" },
         { &about.creditsLabel, { 130, 30 }, "3", true, "right press on the credits" },
@@ -525,9 +571,14 @@ TEST_F (RealInput, NameWindowEnablesSaveWithOneCharacterAndHandlesReturnAndEscap
     EXPECT_FALSE (window.saveButton.isEnabled());
 
     xdotool ("type --delay 20 x");
-    EXPECT_TRUE (MessagePump::runUntil ([&] { return window.saveButton.isEnabled(); }, 1000)) << "one character";
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return window.saveButton.isEnabled(); },
+                                        1000))
+        << "one character";
     xdotool ("key BackSpace");
-    EXPECT_TRUE (MessagePump::runUntil ([&] { return ! window.saveButton.isEnabled(); }, 1000));
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! window.saveButton.isEnabled(); },
+                                        1000));
     xdotool ("key Return");
     MessagePump::run (100);
     EXPECT_TRUE (recorder.messages.empty()) << "Return on an empty field sends nothing";
@@ -535,18 +586,23 @@ TEST_F (RealInput, NameWindowEnablesSaveWithOneCharacterAndHandlesReturnAndEscap
     xdotool ("type --delay 20 Hall");
     screenshot ("preset-name-window", onScreen (*face));
     xdotool ("key Return");
-    MessagePump::runUntil ([&] { return ! recorder.messages.empty(); }, 1000);
+    MessagePump::runUntil ([&]
+                           { return ! recorder.messages.empty(); },
+                           1000);
     EXPECT_EQ (recorder.messages, std::vector<juce::String> { "SavePresetButtonClicked" });
     EXPECT_EQ (window.getPresetName(), "Hall");
     EXPECT_TRUE (window.isVisible()) << "the editor hides it after saving, not the window";
 
-    moveTo (window, { 300, 200 });   // the panel's empty area
+    moveTo (window, { 300, 200 }); // the panel's empty area
     clickWith (1);
     EXPECT_TRUE (window.isVisible());
     window.focusNameField();
     MessagePump::run (50);
     xdotool ("key Escape");
-    EXPECT_TRUE (MessagePump::runUntil ([&] { return ! window.isVisible(); }, 1000)) << "Escape cancels";
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! window.isVisible(); },
+                                        1000))
+        << "Escape cancels";
 
     window.setVisible (true);
     moveTo (window, { 20, 20 });

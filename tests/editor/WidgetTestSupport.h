@@ -11,11 +11,11 @@ class PercentParameter : public juce::AudioProcessorParameter
 public:
     explicit PercentParameter (float defaultValueToUse) : defaultValue (defaultValueToUse), value (defaultValueToUse) {}
 
-    float getValue() const override                       { return value; }
-    void setValue (float newValue) override               { value = newValue; }
-    float getDefaultValue() const override                { return defaultValue; }
-    juce::String getName (int) const override             { return "Percent"; }
-    juce::String getLabel() const override                { return {}; }
+    float getValue() const override { return value; }
+    void setValue (float newValue) override { value = newValue; }
+    float getDefaultValue() const override { return defaultValue; }
+    juce::String getName (int) const override { return "Percent"; }
+    juce::String getLabel() const override { return {}; }
     float getValueForText (const juce::String&) const override { return 0.0f; }
     juce::String getText (float v, int maximumLength) const override
     {

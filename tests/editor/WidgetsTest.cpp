@@ -13,16 +13,22 @@
 namespace
 {
 const juce::String unlockedMenu = "[Randomizer] | 4:Lock Random* | --- | 6:Lock All | 7:Unlock All";
-const juce::String lockedMenu   = "[Randomizer] | 5:Unlock Random* | --- | 6:Lock All | 7:Unlock All";
+const juce::String lockedMenu = "[Randomizer] | 5:Unlock Random* | --- | 6:Lock All | 7:Unlock All";
 
-struct FrameCase { double minimum, maximum, value; int frames, expectedFrame; };
+struct FrameCase
+{
+    double minimum, maximum, value;
+    int frames, expectedFrame;
+};
 
 void PrintTo (const FrameCase& c, std::ostream* os)
 {
     *os << c.value << " in " << c.minimum << ".." << c.maximum << " over " << c.frames << " frames";
 }
 
-class FilmStripFrames : public ::testing::TestWithParam<FrameCase> {};
+class FilmStripFrames : public ::testing::TestWithParam<FrameCase>
+{
+};
 
 TEST_P (FilmStripFrames, PaintShowsTheTruncatedFrame)
 {
@@ -39,10 +45,7 @@ TEST_P (FilmStripFrames, PaintShowsTheTruncatedFrame)
     EXPECT_EQ (shown.getPixelAt (0, 0).getRed(), c.expectedFrame) << "the frame fills the whole knob";
 }
 
-INSTANTIATE_TEST_SUITE_P (KnobsMeterAndLamp, FilmStripFrames, ::testing::Values (
-    FrameCase { 0.0, 1.0, 0.0, 65, 0 }, FrameCase { 0.0, 1.0, 0.5, 65, 32 }, FrameCase { 0.0, 1.0, 0.999, 65, 63 },
-    FrameCase { 0.0, 1.0, 1.0, 65, 64 }, FrameCase { 0.0, 1.41, 0.7, 65, 31 }, FrameCase { 0.0, 1.41, 1.41, 65, 64 },
-    FrameCase { 0.0, 1.0, 0.5, 66, 32 }, FrameCase { 0.0, 1.0, 1.0, 66, 65 }));
+INSTANTIATE_TEST_SUITE_P (KnobsMeterAndLamp, FilmStripFrames, ::testing::Values (FrameCase { 0.0, 1.0, 0.0, 65, 0 }, FrameCase { 0.0, 1.0, 0.5, 65, 32 }, FrameCase { 0.0, 1.0, 0.999, 65, 63 }, FrameCase { 0.0, 1.0, 1.0, 65, 64 }, FrameCase { 0.0, 1.41, 0.7, 65, 31 }, FrameCase { 0.0, 1.41, 1.41, 65, 64 }, FrameCase { 0.0, 1.0, 0.5, 66, 32 }, FrameCase { 0.0, 1.0, 1.0, 66, 65 }));
 
 TEST (FilmStripSlider, StripSetsFrameSizeAndANullStripShowsNothing)
 {
@@ -118,7 +121,9 @@ void expectMenuChoices (Control& control)
     control.randomizerMenuChosen (7);
     control.randomizerMenuChosen (3);
     control.randomizerMenuChosen (8);
-    MessagePump::runUntil ([&] { return recorder.messages.size() >= 2; }, 1000);
+    MessagePump::runUntil ([&]
+                           { return recorder.messages.size() >= 2; },
+                           1000);
     MessagePump::run (20);
     EXPECT_EQ (recorder.messages, (std::vector<juce::String> { "lockAll", "unLockAll" }));
     EXPECT_FALSE (control.randomLocked) << "lock all / unlock all leave the flag to the editor";
@@ -148,13 +153,17 @@ TEST (FilmStripSlider, AGestureOpensOnceAndClosesOnceAlsoWhenTheKnobGoesAway)
     };
 
     // b: the editor's drag start, e: its drag end, x: the knob destroyed.
-    struct Case { const char* steps; const char* expected; };
+    struct Case
+    {
+        const char* steps;
+        const char* expected;
+    };
     const Case cases[] = {
-        { "be",   "be" },
+        { "be", "be" },
         { "bbee", "be" },
-        { "bx",   "be" },
-        { "bex",  "be" },
-        { "ex",   "" },
+        { "bx", "be" },
+        { "bex", "be" },
+        { "ex", "" },
         { "bebx", "bebe" },
     };
 
@@ -234,7 +243,11 @@ TEST (AboutWindow, LayoutBeforeAndAfterSizingToTheEditor)
     window.setSize (801, 467);
     window.setSize (800, 466);
 
-    struct Expected { juce::Component& child; juce::Rectangle<int> bounds; };
+    struct Expected
+    {
+        juce::Component& child;
+        juce::Rectangle<int> bounds;
+    };
     for (const auto& e : { Expected { window.logo, { 257, 86, 286, 68 } }, Expected { window.closeButton, { 524, 65, 18, 18 } },
                            Expected { window.nameLabel, { 267, 161, 266, 21 } }, Expected { window.versionLabel, { 267, 181, 266, 21 } },
                            Expected { window.creditsLabel, { 267, 221, 266, 60 } }, Expected { window.supportLabel, { 267, 296, 266, 60 } },
@@ -274,7 +287,11 @@ TEST (AboutWindow, CreditsFitTheirLabel)
         << "at " << label.getFont().getHeight() << " points";
 
     // Short credits keep the full 15 points; longer ones get the largest size that fits, down to 9.
-    struct Case { juce::String programming, design; float expectedHeight; };
+    struct Case
+    {
+        juce::String programming, design;
+        float expectedHeight;
+    };
     const Case cases[] = {
         { "A. Coder", "B. Drawer (Studio C)", 15.0f },
         { "the Brovantine development team", "the Brovantine design team (Brovantine Studio)", 0.0f },
@@ -301,7 +318,8 @@ TEST (AboutWindow, CreditsFitTheirLabel)
         if (font.getHeight() > 9.0f && font.getHeight() < 15.0f)
         {
             EXPECT_GT (AboutWindow::wrappedTextHeight (font.withHeight (font.getHeight() + 0.5f), text, (float) area.getWidth()),
-                       (float) area.getHeight()) << "the largest size that fits";
+                       (float) area.getHeight())
+                << "the largest size that fits";
         }
     }
 }
@@ -314,15 +332,19 @@ TEST (OverlayWindows, PaintTheVeilAndTheRoundedPanel)
     SetPresetNameWindow name;
     name.setSize (800, 466);
 
-    struct Case { juce::Component& window; juce::Rectangle<int> panel; };
+    struct Case
+    {
+        juce::Component& window;
+        juce::Rectangle<int> panel;
+    };
     for (const auto& c : { Case { about, { 267, 73, 266, 320 } }, Case { name, { 285, 179, 230, 108 } } })
     {
         juce::Image image (juce::Image::ARGB, 800, 466, true);
         {
             juce::Graphics g (image);
-            c.window.paint (g);   // the window's own painting, without its children
+            c.window.paint (g); // the window's own painting, without its children
         }
-        const auto veil = image.getPixelAt (5, 5);   // read back through premultiplied alpha: within one step
+        const auto veil = image.getPixelAt (5, 5); // read back through premultiplied alpha: within one step
         EXPECT_EQ (veil.getAlpha(), 0x66);
         EXPECT_NEAR (veil.getRed(), 0x5b, 1);
         EXPECT_NEAR (veil.getBlue(), 0x5a, 1);
@@ -366,20 +388,26 @@ TEST (SetPresetNameWindow, SaveIsEnabledByOneCharacterAndSendsOnlyANonEmptyName)
 
     window.setPresetName ({});
     MessagePump::run (20);
-    window.createComponentSnapshot (window.getLocalBounds());   // painting applies the rule too, as showing does
+    window.createComponentSnapshot (window.getLocalBounds()); // painting applies the rule too, as showing does
     EXPECT_FALSE (window.saveButton.isEnabled());
     window.setPresetName ("x");
-    MessagePump::runUntil ([&] { return window.saveButton.isEnabled(); }, 500);
+    MessagePump::runUntil ([&]
+                           { return window.saveButton.isEnabled(); },
+                           500);
     EXPECT_TRUE (window.saveButton.isEnabled());
 
     window.setPresetName ({});
-    MessagePump::runUntil ([&] { return ! window.saveButton.isEnabled(); }, 500);
+    MessagePump::runUntil ([&]
+                           { return ! window.saveButton.isEnabled(); },
+                           500);
     EXPECT_FALSE (window.saveButton.isEnabled());
     window.onSave();
 
     window.setPresetName ("   ");
     window.onSave();
-    MessagePump::runUntil ([&] { return ! recorder.messages.empty(); }, 500);
+    MessagePump::runUntil ([&]
+                           { return ! recorder.messages.empty(); },
+                           500);
     MessagePump::run (20);
     EXPECT_EQ (recorder.messages, std::vector<juce::String> { "SavePresetButtonClicked" }) << "spaces are a name; empty is not";
     EXPECT_EQ (window.getPresetName(), "   ");

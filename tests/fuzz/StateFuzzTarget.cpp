@@ -14,24 +14,24 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 namespace
 {
-    // Made before the shared processor, so that it outlives it.
-    std::unique_ptr<nimbravox::test::PrivateHome> fuzzHome;
+// Made before the shared processor, so that it outlives it.
+std::unique_ptr<nimbravox::test::PrivateHome> fuzzHome;
 
-    NimbravoxAudioProcessor& sharedProcessor()
-    {
-        // One processor for every input: constructing one starts four worker threads.
-        static auto processor = std::make_unique<NimbravoxAudioProcessor>();
-        return *processor;
-    }
+NimbravoxAudioProcessor& sharedProcessor()
+{
+    // One processor for every input: constructing one starts four worker threads.
+    static auto processor = std::make_unique<NimbravoxAudioProcessor>();
+    return *processor;
+}
 
-    void check (bool condition, const char* what)
+void check (bool condition, const char* what)
+{
+    if (! condition)
     {
-        if (! condition)
-        {
-            std::fprintf (stderr, "state fuzz target: %s\n", what);
-            std::abort();
-        }
+        std::fprintf (stderr, "state fuzz target: %s\n", what);
+        std::abort();
     }
+}
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)

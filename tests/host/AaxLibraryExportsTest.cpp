@@ -19,104 +19,104 @@
 
 namespace
 {
-    const char* const acfEntryPoints[] = { "ACFStartup", "ACFShutdown", "ACFGetClassFactory", "ACFGetSDKVersion",
-                                           "ACFCanUnloadNow", "ACFRegisterComponent", "ACFRegisterPlugin" };
+const char* const acfEntryPoints[] = { "ACFStartup", "ACFShutdown", "ACFGetClassFactory", "ACFGetSDKVersion",
+                                       "ACFCanUnloadNow", "ACFRegisterComponent", "ACFRegisterPlugin" };
 
-    std::set<std::string> definedDynamicSymbols (const std::string& libraryFile)
-    {
-        std::set<std::string> symbols;
-        const auto command = "nm -D --defined-only '" + libraryFile + "'";
-        auto* pipe = ::popen (command.c_str(), "r");
-        if (pipe == nullptr)
-            return symbols;
-
-        char line[1024];
-        while (std::fgets (line, sizeof (line), pipe) != nullptr)
-        {
-            std::istringstream fields (line);
-            std::string address, type, name;
-            if (fields >> address >> type >> name && type == "T")
-                symbols.insert (name);
-        }
-
-        ::pclose (pipe);
+std::set<std::string> definedDynamicSymbols (const std::string& libraryFile)
+{
+    std::set<std::string> symbols;
+    const auto command = "nm -D --defined-only '" + libraryFile + "'";
+    auto* pipe = ::popen (command.c_str(), "r");
+    if (pipe == nullptr)
         return symbols;
+
+    char line[1024];
+    while (std::fgets (line, sizeof (line), pipe) != nullptr)
+    {
+        std::istringstream fields (line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name && type == "T")
+            symbols.insert (name);
     }
 
-    /** The ACF entry points of the library, resolved from a handle that the VST2 side shares. */
-    struct AcfExports
+    ::pclose (pipe);
+    return symbols;
+}
+
+/** The ACF entry points of the library, resolved from a handle that the VST2 side shares. */
+struct AcfExports
+{
+    explicit AcfExports (void* library)
+        : startup (resolve<ACFStartupProc> (library, "ACFStartup")),
+          shutdown (resolve<ACFShutdownProc> (library, "ACFShutdown")),
+          registerPlugin (resolve<ACFRegisterPluginProc> (library, "ACFRegisterPlugin")),
+          registerComponent (resolve<ACFRegisterComponentProc> (library, "ACFRegisterComponent")),
+          getClassFactory (resolve<ACFGetClassFactoryProc> (library, "ACFGetClassFactory")),
+          canUnloadNow (resolve<ACFCanUnloadNowProc> (library, "ACFCanUnloadNow")),
+          getSdkVersion (resolve<ACFGetSDKVersionProc> (library, "ACFGetSDKVersion"))
     {
-        explicit AcfExports (void* library)
-            : startup (resolve<ACFStartupProc> (library, "ACFStartup")),
-              shutdown (resolve<ACFShutdownProc> (library, "ACFShutdown")),
-              registerPlugin (resolve<ACFRegisterPluginProc> (library, "ACFRegisterPlugin")),
-              registerComponent (resolve<ACFRegisterComponentProc> (library, "ACFRegisterComponent")),
-              getClassFactory (resolve<ACFGetClassFactoryProc> (library, "ACFGetClassFactory")),
-              canUnloadNow (resolve<ACFCanUnloadNowProc> (library, "ACFCanUnloadNow")),
-              getSdkVersion (resolve<ACFGetSDKVersionProc> (library, "ACFGetSDKVersion"))
-        {
-        }
+    }
 
-        template <typename Proc>
-        static Proc resolve (void* library, const char* name)
-        {
-            return reinterpret_cast<Proc> (::dlsym (library, name));
-        }
-
-        bool complete() const
-        {
-            return startup && shutdown && registerPlugin && registerComponent && getClassFactory && canUnloadNow
-                && getSdkVersion;
-        }
-
-        ACFStartupProc startup;
-        ACFShutdownProc shutdown;
-        ACFRegisterPluginProc registerPlugin;
-        ACFRegisterComponentProc registerComponent;
-        ACFGetClassFactoryProc getClassFactory;
-        ACFCanUnloadNowProc canUnloadNow;
-        ACFGetSDKVersionProc getSdkVersion;
-    };
-
-    class NimbravoxLibraryAsAax : public ::testing::Test
+    template <typename Proc>
+    static Proc resolve (void* library, const char* name)
     {
-    protected:
-        void SetUp() override
+        return reinterpret_cast<Proc> (::dlsym (library, name));
+    }
+
+    bool complete() const
+    {
+        return startup && shutdown && registerPlugin && registerComponent && getClassFactory && canUnloadNow
+               && getSdkVersion;
+    }
+
+    ACFStartupProc startup;
+    ACFShutdownProc shutdown;
+    ACFRegisterPluginProc registerPlugin;
+    ACFRegisterComponentProc registerComponent;
+    ACFGetClassFactoryProc getClassFactory;
+    ACFCanUnloadNowProc canUnloadNow;
+    ACFGetSDKVersionProc getSdkVersion;
+};
+
+class NimbravoxLibraryAsAax : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        library = ::dlopen (NIMBRAVOX_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (library, nullptr) << ::dlerror();
+        acf = std::make_unique<AcfExports> (library);
+        ASSERT_TRUE (acf->complete());
+        ASSERT_EQ (acf->startup(), AAX_SUCCESS);
+    }
+
+    void TearDown() override
+    {
+        if (acf != nullptr)
         {
-            library = ::dlopen (NIMBRAVOX_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-            ASSERT_NE (library, nullptr) << ::dlerror();
-            acf = std::make_unique<AcfExports> (library);
-            ASSERT_TRUE (acf->complete());
-            ASSERT_EQ (acf->startup(), AAX_SUCCESS);
+            EXPECT_EQ (acf->shutdown(), AAX_SUCCESS);
         }
+        // Left loaded: JUCE's globals in the library outlive the test's last call into it.
+    }
 
-        void TearDown() override
-        {
-            if (acf != nullptr)
-            {
-                EXPECT_EQ (acf->shutdown(), AAX_SUCCESS);
-            }
-            // Left loaded: JUCE's globals in the library outlive the test's last call into it.
-        }
+    AAX_IInstanceFactory& factory()
+    {
+        AAX_IInstanceFactory* result = nullptr;
+        EXPECT_EQ (acf->getClassFactory ("com.Brovantine.Nimbravox", &result), AAX_SUCCESS);
+        if (result == nullptr)
+            throw std::runtime_error ("no class factory");
+        return *result;
+    }
 
-        AAX_IInstanceFactory& factory()
-        {
-            AAX_IInstanceFactory* result = nullptr;
-            EXPECT_EQ (acf->getClassFactory ("com.Brovantine.Nimbravox", &result), AAX_SUCCESS);
-            if (result == nullptr)
-                throw std::runtime_error ("no class factory");
-            return *result;
-        }
+    void* library = nullptr;
+    std::unique_ptr<AcfExports> acf;
+};
 
-        void* library = nullptr;
-        std::unique_ptr<AcfExports> acf;
-    };
-
-    // Settings away from the defaults, so that every stage of the chain is heard: index = parameter index.
-    const float settings[] = { 0.7f, 0.3f, 0.6f, 0.0f, 0.4f, 1.0f, 0.6f, 0.45f, 0.0f };
-    constexpr double sampleRate = 44100.0;
-    constexpr int blockSize = 512;
-    constexpr int numBlocks = 12;
+// Settings away from the defaults, so that every stage of the chain is heard: index = parameter index.
+const float settings[] = { 0.7f, 0.3f, 0.6f, 0.0f, 0.4f, 1.0f, 0.6f, 0.45f, 0.0f };
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+constexpr int numBlocks = 12;
 }
 
 TEST (NimbravoxLibraryExports, NmListsTheVst2AndTheAcfEntryPoints)
@@ -167,14 +167,19 @@ TEST_F (NimbravoxLibraryAsAax, TheExportsDescribeTheEffectAndMakeInstances)
     EXPECT_EQ (version, aaxLayerInterfaceVersion);
 }
 
-struct PathCase { AAX_EStemFormat input, output; };
+struct PathCase
+{
+    AAX_EStemFormat input, output;
+};
 
 void PrintTo (const PathCase& layout, std::ostream* stream)
 {
     *stream << aaxChannelCount (layout.input) << " in, " << aaxChannelCount (layout.output) << " out";
 }
 
-class AaxInstanceAgainstVst2 : public NimbravoxLibraryAsAax, public ::testing::WithParamInterface<PathCase> {};
+class AaxInstanceAgainstVst2 : public NimbravoxLibraryAsAax, public ::testing::WithParamInterface<PathCase>
+{
+};
 
 TEST_P (AaxInstanceAgainstVst2, SameInputAndSettingsGiveTheSameSamples)
 {
@@ -225,15 +230,12 @@ TEST_P (AaxInstanceAgainstVst2, SameInputAndSettingsGiveTheSameSamples)
     EXPECT_EQ (aax.chunk(), vst2.chunk());
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, AaxInstanceAgainstVst2, ::testing::Values (
-    PathCase { AAX_EStemFormat::mono, AAX_EStemFormat::mono },
-    PathCase { AAX_EStemFormat::mono, AAX_EStemFormat::stereo },
-    PathCase { AAX_EStemFormat::stereo, AAX_EStemFormat::stereo }),
-    [] (const auto& layout)
-    {
-        return "in" + std::to_string (aaxChannelCount (layout.param.input))
-             + "out" + std::to_string (aaxChannelCount (layout.param.output));
-    });
+INSTANTIATE_TEST_SUITE_P (Layouts, AaxInstanceAgainstVst2, ::testing::Values (PathCase { AAX_EStemFormat::mono, AAX_EStemFormat::mono }, PathCase { AAX_EStemFormat::mono, AAX_EStemFormat::stereo }, PathCase { AAX_EStemFormat::stereo, AAX_EStemFormat::stereo }),
+                          [] (const auto& layout)
+                          {
+                              return "in" + std::to_string (aaxChannelCount (layout.param.input))
+                                     + "out" + std::to_string (aaxChannelCount (layout.param.output));
+                          });
 
 TEST_F (NimbravoxLibraryAsAax, TheChunkRoundTripsWithTheVst2ChunksBytes)
 {

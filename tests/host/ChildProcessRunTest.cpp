@@ -5,11 +5,17 @@
 
 TEST (ChildProcessRun, ReportsExitCodesSignalsAndHangsApart)
 {
-    const struct { const char* script; int timeoutMs; const char* ending; const char* output; } cases[] = {
-        { "echo done; exit 0",             5000, "exit 0",                          "done\n" },
-        { "echo partial; exit 3",          5000, "exit 3",                          "partial\n" },
-        { "echo bye; kill -SEGV $$",       5000, "signal 11 (Segmentation fault)",  "bye\n" },
-        { "exec sleep 10",                  200, "timed out",                       "" },
+    const struct
+    {
+        const char* script;
+        int timeoutMs;
+        const char* ending;
+        const char* output;
+    } cases[] = {
+        { "echo done; exit 0", 5000, "exit 0", "done\n" },
+        { "echo partial; exit 3", 5000, "exit 3", "partial\n" },
+        { "echo bye; kill -SEGV $$", 5000, "signal 11 (Segmentation fault)", "bye\n" },
+        { "exec sleep 10", 200, "timed out", "" },
     };
 
     for (const auto& c : cases)

@@ -60,14 +60,24 @@ TEST_F (HostInfo, ShowsTheIdentityAndTheInterface)
     ASSERT_EQ (*ending, "exit 0");
 
     const std::pair<const char*, const char*> expected[] = {
-        { "name", "Nimbravox" },        { "product", "Nimbravox" },      { "vendor", "Brovantine" },
-        { "unique ID", "Kx4n" },        { "version", "100" },            { "VST version", "2400" },
-        { "category", "effect" },       { "inputs", "2" },               { "outputs", "2" },
-        { "programs", "1" },            { "latency", "0" },              { "tail", "0" },
-        { "MIDI inputs", "0" },         { "MIDI outputs", "0" },
+        { "name", "Nimbravox" },
+        { "product", "Nimbravox" },
+        { "vendor", "Brovantine" },
+        { "unique ID", "Kx4n" },
+        { "version", "100" },
+        { "VST version", "2400" },
+        { "category", "effect" },
+        { "inputs", "2" },
+        { "outputs", "2" },
+        { "programs", "1" },
+        { "latency", "0" },
+        { "tail", "0" },
+        { "MIDI inputs", "0" },
+        { "MIDI outputs", "0" },
         { "flags", "editor, replacing, chunks, no sound in stop" },
         // JUCE 7's adapter gives versions from 1.0.0 up as the hex code itself (0x10000).
-        { "vendor version", "65536" } };
+        { "vendor version", "65536" }
+    };
 
     for (const auto& [key, value] : expected)
         EXPECT_EQ (entry (key), value) << key;
@@ -92,7 +102,8 @@ TEST_F (HostInfo, ListsTheNineParametersWithTheirValuesAndTexts)
         "name \"Noise Envelope\" value 0 steps continuous text \"off\" label \"\"",
         "name \"Input Volume\" value 0.5 steps continuous text \"0.0dB\" label \"\"",
         "name \"Output Volume\" value 0.5 steps continuous text \"0.0dB\" label \"\"",
-        "name \"Bypass\" value 0 steps continuous text \"off\" label \"\"" };
+        "name \"Bypass\" value 0 steps continuous text \"off\" label \"\""
+    };
 
     ASSERT_EQ (entry ("parameters"), "9");
 
@@ -104,11 +115,21 @@ TEST_F (HostInfo, ListsTheNineParametersWithTheirValuesAndTexts)
 TEST_F (HostInfo, AnswersTheCapabilityQueries)
 {
     const std::pair<const char*, const char*> expected[] = {
-        { "receiveVstEvents", "-1" },  { "receiveVstMidiEvent", "-1" }, { "receiveVstMidiEvents", "-1" },
-        { "sendVstEvents", "-1" },     { "sendVstMidiEvent", "-1" },    { "sendVstMidiEvents", "-1" },
-        { "openCloseAnyThread", "-1" }, { "receiveVstTimeInfo", "1" },  { "conformsToWindowRules", "1" },
-        { "bypass", "1" },             { "MPE", "0" },                  { "offline", "0" },
-        { "midiProgramNames", "0" },   { "nimbravoxUnknownQuery", "0" } };
+        { "receiveVstEvents", "-1" },
+        { "receiveVstMidiEvent", "-1" },
+        { "receiveVstMidiEvents", "-1" },
+        { "sendVstEvents", "-1" },
+        { "sendVstMidiEvent", "-1" },
+        { "sendVstMidiEvents", "-1" },
+        { "openCloseAnyThread", "-1" },
+        { "receiveVstTimeInfo", "1" },
+        { "conformsToWindowRules", "1" },
+        { "bypass", "1" },
+        { "MPE", "0" },
+        { "offline", "0" },
+        { "midiProgramNames", "0" },
+        { "nimbravoxUnknownQuery", "0" }
+    };
 
     for (const auto& [query, answer] : expected)
         EXPECT_EQ (entry ("can do " + juce::String (query)), answer) << query;

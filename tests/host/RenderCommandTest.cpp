@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr double demoSeconds = 4.0;   // the built-in phrase; silence follows
+constexpr double demoSeconds = 4.0; // the built-in phrase; silence follows
 
 struct Render
 {

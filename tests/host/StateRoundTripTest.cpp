@@ -24,8 +24,10 @@ TEST (HostStateRoundTrip, SecondInstanceReportsTheSameValuesAndChunk)
     for (int i = 0; i < names.size(); ++i)
     {
         const auto prefix = "parameter " + juce::String (i) + ": ";
-        const auto* line = std::find_if (lines.begin(), lines.end(), [&] (const auto& l) { return l.startsWith (prefix); });
-        ASSERT_NE (line, lines.end()) << "no line for parameter " << i << "\n" << run.output;
+        const auto* line = std::find_if (lines.begin(), lines.end(), [&] (const auto& l)
+                                         { return l.startsWith (prefix); });
+        ASSERT_NE (line, lines.end()) << "no line for parameter " << i << "\n"
+                                      << run.output;
 
         juce::StringArray fields;
         fields.addTokens (line->substring (prefix.length()), " ", "");

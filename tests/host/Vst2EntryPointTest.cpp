@@ -25,9 +25,18 @@ using Vst2::VstIntPtr;
 // Real VST2 numbers, never taken from a header.
 enum Opcode : int
 {
-    effOpen = 0, effClose = 1, effGetParamDisplay = 7, effSetSampleRate = 10, effSetBlockSize = 11,
-    effMainsChanged = 12, effString2Parameter = 27, effGetPlugCategory = 35, effSetBypass = 44,
-    effCanDo = 51, effGetTailSize = 52, effGetVstVersion = 58
+    effOpen = 0,
+    effClose = 1,
+    effGetParamDisplay = 7,
+    effSetSampleRate = 10,
+    effSetBlockSize = 11,
+    effMainsChanged = 12,
+    effString2Parameter = 27,
+    effGetPlugCategory = 35,
+    effSetBypass = 44,
+    effCanDo = 51,
+    effGetTailSize = 52,
+    effGetVstVersion = 58
 };
 
 constexpr int audioMasterVersion = 1;
@@ -75,8 +84,8 @@ protected:
 
 TEST_F (RawPlugin, DescribesItselfInTheEffectRecord)
 {
-    EXPECT_EQ (effect->magic, 0x56737450);     // 'VstP'
-    EXPECT_EQ (effect->uniqueID, 0x4b78346e);  // 'Kx4n'
+    EXPECT_EQ (effect->magic, 0x56737450); // 'VstP'
+    EXPECT_EQ (effect->uniqueID, 0x4b78346e); // 'Kx4n'
     EXPECT_EQ (effect->version, 100);
     EXPECT_EQ (effect->numInputs, 2);
     EXPECT_EQ (effect->numOutputs, 2);
@@ -142,9 +151,13 @@ TEST_F (RawPlugin, HostBypassSwitchesToTheBypassedProcessing)
 
 TEST_F (RawPlugin, TypedValuesAreReadFromTheParametersOwnTexts)
 {
-    struct Case { int index; const char* text; float value; };
-    const Case cases[] = { { 0, "+5.0", 0.75f }, { 2, "25%", 0.25f }, { 3, "short", 0.0f },
-                           { 6, "-inf dB", 0.0f }, { 7, "0.0dB", 0.5f }, { 8, "on", 1.0f } };
+    struct Case
+    {
+        int index;
+        const char* text;
+        float value;
+    };
+    const Case cases[] = { { 0, "+5.0", 0.75f }, { 2, "25%", 0.25f }, { 3, "short", 0.0f }, { 6, "-inf dB", 0.0f }, { 7, "0.0dB", 0.5f }, { 8, "on", 1.0f } };
 
     for (const auto& [index, text, value] : cases)
     {

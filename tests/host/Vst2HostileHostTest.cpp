@@ -25,7 +25,18 @@
 
 namespace
 {
-enum ParameterIndex : int { bass, treble, reverbMix, decay, noise, noiseEnvelope, inputVolume, outputVolume, bypass };
+enum ParameterIndex : int
+{
+    bass,
+    treble,
+    reverbMix,
+    decay,
+    noise,
+    noiseEnvelope,
+    inputVolume,
+    outputVolume,
+    bypass
+};
 
 // The VST2 ABI's numbers.
 constexpr int effMainsChanged = 12;
@@ -58,7 +69,8 @@ Channels steadyBlock (long start, int numSamples)
 bool allFinite (const Channels& block)
 {
     for (const auto& channel : block)
-        if (! std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }))
+        if (! std::all_of (channel.begin(), channel.end(), [] (float x)
+                           { return std::isfinite (x); }))
             return false;
     return true;
 }
@@ -133,20 +145,22 @@ struct HostileCase
 
 void PrintTo (const HostileCase& c, std::ostream* os) { *os << c.what; }
 
-class HostileHost : public ::testing::TestWithParam<HostileCase> {};
+class HostileHost : public ::testing::TestWithParam<HostileCase>
+{
+};
 
 TEST_P (HostileHost, LeavesTheInstanceFiniteAndAsAFreshOneOnceTheImpulseHasPassed)
 {
     auto plugin = openPlugin();
     ASSERT_NE (plugin, nullptr) << ::dlerror();
 
-    withHangGuard (GetParam().what, [&] {
+    withHangGuard (GetParam().what, [&]
+                   {
         GetParam().act (plugin);
 
         // The instance plays on right after the mistake; a suspended one has had its own check.
         const auto after = render (*plugin, 0.25);
-        EXPECT_TRUE (allFinite (after)) << "right after the mistake";
-    });
+        EXPECT_TRUE (allFinite (after)) << "right after the mistake"; });
 
     ASSERT_NE (plugin, nullptr);
 
@@ -198,17 +212,23 @@ void restartAtBadRateThenSane (RawVst2Plugin& plugin, double badRate)
 
 const float inf = std::numeric_limits<float>::infinity();
 
-INSTANTIATE_TEST_SUITE_P (Mistakes, HostileHost, ::testing::Values (
-    HostileCase { "NaN parameter values", [] (auto& p) { setOnBassTrebleAndInputVolume (*p, std::nanf ("")); } },
-    HostileCase { "1e38 parameter values", [] (auto& p) { setOnBassTrebleAndInputVolume (*p, 1e38f); } },
-    HostileCase { "-1e38 parameter values", [] (auto& p) { setOnBassTrebleAndInputVolume (*p, -1e38f); } },
-    HostileCase { "inf parameter values", [] (auto& p) { setOnBassTrebleAndInputVolume (*p, inf); } },
-    HostileCase { "-inf parameter values", [] (auto& p) { setOnBassTrebleAndInputVolume (*p, -inf); } },
-    HostileCase { "huge finite values in a chunk", [] (auto& p) {
+INSTANTIATE_TEST_SUITE_P (Mistakes, HostileHost, ::testing::Values (HostileCase { "NaN parameter values", [] (auto& p)
+                                                                                  { setOnBassTrebleAndInputVolume (*p, std::nanf ("")); } },
+                                                                    HostileCase { "1e38 parameter values", [] (auto& p)
+                                                                                  { setOnBassTrebleAndInputVolume (*p, 1e38f); } },
+                                                                    HostileCase { "-1e38 parameter values", [] (auto& p)
+                                                                                  { setOnBassTrebleAndInputVolume (*p, -1e38f); } },
+                                                                    HostileCase { "inf parameter values", [] (auto& p)
+                                                                                  { setOnBassTrebleAndInputVolume (*p, inf); } },
+                                                                    HostileCase { "-inf parameter values", [] (auto& p)
+                                                                                  { setOnBassTrebleAndInputVolume (*p, -inf); } },
+                                                                    HostileCase { "huge finite values in a chunk", [] (auto& p)
+                                                                                  {
         p->setChunk (withAttribute (withAttribute (p->chunk(), "InputVolume", "6e37"), "Bass", "1e20"));
         EXPECT_EQ (p->getParameter (inputVolume), 1.0f);
         EXPECT_EQ (p->getParameter (bass), 1.0f); } },
-    HostileCase { "huge finite values in the default preset", [] (auto& p) {
+                                                                    HostileCase { "huge finite values in the default preset", [] (auto& p)
+                                                                                  {
         const auto folder = ProductNames().getPresetFolder();
         ASSERT_TRUE (folder.createDirectory().wasOk());
         const auto preset = folder.getChildFile ("01 - Default.qzv");
@@ -221,14 +241,22 @@ INSTANTIATE_TEST_SUITE_P (Mistakes, HostileHost, ::testing::Values (
         EXPECT_EQ (p->getParameter (bass), 1.0f);
         EXPECT_EQ (p->getParameter (treble), 0.0f);
         EXPECT_EQ (p->getParameter (inputVolume), 1.0f); } },
-    HostileCase { "rate inf", [] (auto& p) { restartAtBadRateThenSane (*p, std::numeric_limits<double>::infinity()); } },
-    HostileCase { "rate NaN", [] (auto& p) { restartAtBadRateThenSane (*p, std::nan ("")); } },
-    HostileCase { "rate 0", [] (auto& p) { restartAtBadRateThenSane (*p, 0.0); } },
-    HostileCase { "rate -1", [] (auto& p) { restartAtBadRateThenSane (*p, -1.0); } },
-    HostileCase { "rate 1e8", [] (auto& p) { restartAtBadRateThenSane (*p, 1e8); } },
-    HostileCase { "rate 1e9", [] (auto& p) { restartAtBadRateThenSane (*p, 1e9); } },
-    HostileCase { "rate 1000", [] (auto& p) { restartAtBadRateThenSane (*p, 1000.0); } },
-    HostileCase { "processing while switched off", [] (auto& p) {
+                                                                    HostileCase { "rate inf", [] (auto& p)
+                                                                                  { restartAtBadRateThenSane (*p, std::numeric_limits<double>::infinity()); } },
+                                                                    HostileCase { "rate NaN", [] (auto& p)
+                                                                                  { restartAtBadRateThenSane (*p, std::nan ("")); } },
+                                                                    HostileCase { "rate 0", [] (auto& p)
+                                                                                  { restartAtBadRateThenSane (*p, 0.0); } },
+                                                                    HostileCase { "rate -1", [] (auto& p)
+                                                                                  { restartAtBadRateThenSane (*p, -1.0); } },
+                                                                    HostileCase { "rate 1e8", [] (auto& p)
+                                                                                  { restartAtBadRateThenSane (*p, 1e8); } },
+                                                                    HostileCase { "rate 1e9", [] (auto& p)
+                                                                                  { restartAtBadRateThenSane (*p, 1e9); } },
+                                                                    HostileCase { "rate 1000", [] (auto& p)
+                                                                                  { restartAtBadRateThenSane (*p, 1000.0); } },
+                                                                    HostileCase { "processing while switched off", [] (auto& p)
+                                                                                  {
         render (*p, 0.1);
         p->dispatch (effMainsChanged, 0, 0);
         for (int n : { announced, 3 * announced, 17 })
@@ -242,12 +270,26 @@ INSTANTIATE_TEST_SUITE_P (Mistakes, HostileHost, ::testing::Values (
 
 //==============================================================================
 // How a host may lay out its channel pointers for one block.
-enum class Layout { separate, inPlace, nullRightOutput, sharedOutput, nullInputs, outputIsOtherInput };
+enum class Layout
+{
+    separate,
+    inPlace,
+    nullRightOutput,
+    sharedOutput,
+    nullInputs,
+    outputIsOtherInput
+};
 
-struct PointerCase { const char* what; Layout layout; };
+struct PointerCase
+{
+    const char* what;
+    Layout layout;
+};
 void PrintTo (const PointerCase& c, std::ostream* os) { *os << c.what; }
 
-class HostPointers : public ::testing::TestWithParam<PointerCase> {};
+class HostPointers : public ::testing::TestWithParam<PointerCase>
+{
+};
 
 TEST_P (HostPointers, LongerBlocksThanAnnouncedGiveWhatSeparateBuffersGive)
 {
@@ -259,7 +301,8 @@ TEST_P (HostPointers, LongerBlocksThanAnnouncedGiveWhatSeparateBuffersGive)
     const int lengths[] = { announced, 4 * announced, 5000, 1, announced * 2 + 3, 20000 };
     long done = 0;
 
-    withHangGuard (GetParam().what, [&] {
+    withHangGuard (GetParam().what, [&]
+                   {
         for (int round = 0; round < 3; ++round)
             for (int n : lengths)
             {
@@ -305,15 +348,8 @@ TEST_P (HostPointers, LongerBlocksThanAnnouncedGiveWhatSeparateBuffersGive)
                         ASSERT_EQ (out[i], expected[(size_t) c][(size_t) i])
                             << "channel " << c << ", sample " << i << " of a block of " << n << ", round " << round;
                 }
-            }
-    });
+            } });
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, HostPointers, ::testing::Values (
-    PointerCase { "separate buffers", Layout::separate },
-    PointerCase { "in place", Layout::inPlace },
-    PointerCase { "null right output", Layout::nullRightOutput },
-    PointerCase { "one buffer for both outputs", Layout::sharedOutput },
-    PointerCase { "null inputs", Layout::nullInputs },
-    PointerCase { "each output the other channel's input", Layout::outputIsOtherInput }));
+INSTANTIATE_TEST_SUITE_P (Layouts, HostPointers, ::testing::Values (PointerCase { "separate buffers", Layout::separate }, PointerCase { "in place", Layout::inPlace }, PointerCase { "null right output", Layout::nullRightOutput }, PointerCase { "one buffer for both outputs", Layout::sharedOutput }, PointerCase { "null inputs", Layout::nullInputs }, PointerCase { "each output the other channel's input", Layout::outputIsOtherInput }));
 } // namespace

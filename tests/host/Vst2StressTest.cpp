@@ -24,7 +24,18 @@ namespace
 // The VST2 ABI's numbers for the editor, which RawVst2Plugin does not wrap.
 constexpr int effEditOpen = 14, effEditClose = 15, effEditIdle = 19;
 
-enum ParameterIndex : int { bass, treble, reverbMix, decay, noise, noiseEnvelope, inputVolume, outputVolume, bypass };
+enum ParameterIndex : int
+{
+    bass,
+    treble,
+    reverbMix,
+    decay,
+    noise,
+    noiseEnvelope,
+    inputVolume,
+    outputVolume,
+    bypass
+};
 
 using Channels = RawVst2Plugin::Channels;
 
@@ -55,7 +66,8 @@ long countNonFinite (const Channels& block)
 {
     long count = 0;
     for (const auto& channel : block)
-        count += std::count_if (channel.begin(), channel.end(), [] (float x) { return ! std::isfinite (x); });
+        count += std::count_if (channel.begin(), channel.end(), [] (float x)
+                                { return ! std::isfinite (x); });
     return count;
 }
 
@@ -82,7 +94,8 @@ TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThre
     std::atomic<bool> audioRunning { false }, finished { false };
     std::atomic<long> parameterChanges { 0 }, stateChanges { 0 };
 
-    std::thread automation ([&] {
+    std::thread automation ([&]
+                            {
         std::mt19937 random (11);
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
         while (! finished)
@@ -94,10 +107,10 @@ TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThre
             (void) plugin.getParameter (index);
             ++parameterChanges;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+        } });
 
-    std::thread state ([&] {
+    std::thread state ([&]
+                       {
         std::mt19937 random (12);
         while (! finished)
         {
@@ -108,8 +121,7 @@ TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThre
                 ++stateChanges;
             }
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
-        }
-    });
+        } });
 
     std::mt19937 random (13);
     long nonFinite = 0, blocks = 0;
@@ -197,18 +209,18 @@ std::vector<float> renderSteady (int announced, long numSamples, NextLength next
 TEST (Vst2Stress, SteadyInputGivesTheSameReverbWhateverTheBlockLengths)
 {
     constexpr int announced = 512;
-    constexpr long numSamples = 48000 * 2;  // past several tail periods of the long impulse
+    constexpr long numSamples = 48000 * 2; // past several tail periods of the long impulse
 
-    const auto reference = renderSteady (announced, numSamples, [] { return announced; });
+    const auto reference = renderSteady (announced, numSamples, []
+                                         { return announced; });
     ASSERT_EQ ((long) reference.size(), numSamples);
 
     // The first two blocks carry the start-up mute and fade, whose shape follows their length:
     // keep those two as in the reference, then change the length on every block, up to twice announced.
     std::mt19937 random (21);
     int blockIndex = 0;
-    const auto varied = renderSteady (announced, numSamples, [&] {
-        return blockIndex++ < 2 ? announced : 1 + (int) (random() % (2 * announced));
-    });
+    const auto varied = renderSteady (announced, numSamples, [&]
+                                      { return blockIndex++ < 2 ? announced : 1 + (int) (random() % (2 * announced)); });
     ASSERT_EQ (varied.size(), reference.size());
 
     const float peak = *std::max_element (reference.begin(), reference.end());
@@ -229,8 +241,12 @@ TEST (Vst2Stress, SteadyInputStaysContinuousWhenTheHostAnnouncesANewBlockSize)
     constexpr int announced = 512, newAnnounced = 128;
     constexpr long numSamples = 48000 * 2, changeAt = 48000;
 
-    const auto reference = renderSteady (announced, numSamples, [] { return announced; });
-    const auto changed = renderSteady (announced, numSamples, [] { return announced; }, changeAt, newAnnounced);
+    const auto reference = renderSteady (announced, numSamples, []
+                                         { return announced; });
+    const auto changed = renderSteady (
+        announced, numSamples, []
+        { return announced; },
+        changeAt, newAnnounced);
     ASSERT_EQ ((long) reference.size(), numSamples);
     ASSERT_EQ (changed.size(), reference.size());
 
@@ -315,7 +331,8 @@ TEST (Vst2Stress, EditorOpensAndClosesRepeatedlyWhileAudioAndAutomationRun)
     std::atomic<long> nonFinite { 0 }, blocks { 0 };
     std::atomic<double> slowestBlockSeconds { 0.0 };
 
-    std::thread audio ([&] {
+    std::thread audio ([&]
+                       {
         for (long done = 0; ! finished; done += blockSize)
         {
             const auto in = steadyBlock (done, blockSize, 48000.0);
@@ -327,17 +344,16 @@ TEST (Vst2Stress, EditorOpensAndClosesRepeatedlyWhileAudioAndAutomationRun)
             nonFinite += countNonFinite (out);
             ++blocks;
             std::this_thread::sleep_for (std::chrono::microseconds (500));
-        }
-    });
+        } });
 
-    std::thread automation ([&] {
+    std::thread automation ([&]
+                            {
         std::mt19937 random (31);
         while (! finished)
         {
             plugin.setParameter ((int) (random() % (unsigned) bypass), (float) (random() % 1000) / 999.0f);
             std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-    });
+        } });
 
     // The host's own thread, the plug-in's message thread: it opens and closes the editor and idles it.
     int opened = 0;

@@ -10,20 +10,20 @@
 
 namespace
 {
-    class AaxDescriptionOverProbe : public ::testing::Test
+class AaxDescriptionOverProbe : public ::testing::Test
+{
+protected:
+    AaxRecordingCollection collection;
+
+    void SetUp() override { AaxProbeProcessor::eventLog = &collection.events; }
+    void TearDown() override { AaxProbeProcessor::eventLog = nullptr; }
+
+    AAX_Result describe()
     {
-    protected:
-        AaxRecordingCollection collection;
-
-        void SetUp() override { AaxProbeProcessor::eventLog = &collection.events; }
-        void TearDown() override { AaxProbeProcessor::eventLog = nullptr; }
-
-        AAX_Result describe()
-        {
-            return AaxEffectDescription::describe (&collection, AaxProbeProcessor::create,
-                                                   AaxInstanceFactory::getInstance());
-        }
-    };
+        return AaxEffectDescription::describe (&collection, AaxProbeProcessor::create,
+                                               AaxInstanceFactory::getInstance());
+    }
+};
 }
 
 TEST_F (AaxDescriptionOverProbe, StepsRunInOrderWithTheTemporaryProcessorInsideTheFill)
@@ -45,7 +45,7 @@ TEST_F (AaxDescriptionOverProbe, NoDescriptorGivesTheNullObjectErrorAndNoEffect)
 {
     collection.offersDescriptors = false;
 
-    EXPECT_EQ (describe(), AAX_ERROR_NULL_OBJECT);   // the number a host sees: AaxNimbravoxTest, through the exported entry point
+    EXPECT_EQ (describe(), AAX_ERROR_NULL_OBJECT); // the number a host sees: AaxNimbravoxTest, through the exported entry point
     EXPECT_EQ (collection.events, std::vector<std::string> { "NewDescriptor" });
     EXPECT_TRUE (collection.addedEffects.empty());
     EXPECT_TRUE (collection.packageNames.empty());

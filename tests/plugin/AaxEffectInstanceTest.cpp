@@ -11,35 +11,39 @@
 
 namespace
 {
-    class ProbeInstanceFactory : public AAX_IInstanceFactory
-    {
-    public:
-        AAX_IEffectInstance* CreateInstance() override { return new AaxEffectInstance (AaxProbeProcessor::create); }
-    };
+class ProbeInstanceFactory : public AAX_IInstanceFactory
+{
+public:
+    AAX_IEffectInstance* CreateInstance() override { return new AaxEffectInstance (AaxProbeProcessor::create); }
+};
 
-    AaxFakeInstanceHost::Channels ramps (int numChannels, int numSamples)
-    {
-        AaxFakeInstanceHost::Channels channels (size_t (numChannels), std::vector<float> (size_t (numSamples), 0.0f));
-        for (int c = 0; c < numChannels; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                channels[size_t (c)][size_t (i)] = 0.001f * float (i) - 0.5f * float (c);
-        return channels;
-    }
-
-    class AaxInstanceOverProbe : public ::testing::Test
-    {
-    protected:
-        ProbeInstanceFactory factory;
-        AaxFakeInstanceHost host { factory };
-
-        AaxProbeProcessor& probe()
-        {
-            return dynamic_cast<AaxProbeProcessor&> (dynamic_cast<AaxEffectInstance&> (host.instance()).getProcessor());
-        }
-    };
+AaxFakeInstanceHost::Channels ramps (int numChannels, int numSamples)
+{
+    AaxFakeInstanceHost::Channels channels (size_t (numChannels), std::vector<float> (size_t (numSamples), 0.0f));
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            channels[size_t (c)][size_t (i)] = 0.001f * float (i) - 0.5f * float (c);
+    return channels;
 }
 
-struct LayoutCase { AAX_EStemFormat input, output; bool accepted; };
+class AaxInstanceOverProbe : public ::testing::Test
+{
+protected:
+    ProbeInstanceFactory factory;
+    AaxFakeInstanceHost host { factory };
+
+    AaxProbeProcessor& probe()
+    {
+        return dynamic_cast<AaxProbeProcessor&> (dynamic_cast<AaxEffectInstance&> (host.instance()).getProcessor());
+    }
+};
+}
+
+struct LayoutCase
+{
+    AAX_EStemFormat input, output;
+    bool accepted;
+};
 
 void PrintTo (const LayoutCase& layout, std::ostream* stream)
 {
@@ -49,10 +53,12 @@ void PrintTo (const LayoutCase& layout, std::ostream* stream)
 std::string layoutName (const ::testing::TestParamInfo<LayoutCase>& info)
 {
     return "in" + std::to_string (aaxChannelCount (info.param.input))
-         + "out" + std::to_string (aaxChannelCount (info.param.output));
+           + "out" + std::to_string (aaxChannelCount (info.param.output));
 }
 
-class AaxInstanceLayouts : public AaxInstanceOverProbe, public ::testing::WithParamInterface<LayoutCase> {};
+class AaxInstanceLayouts : public AaxInstanceOverProbe, public ::testing::WithParamInterface<LayoutCase>
+{
+};
 
 TEST_P (AaxInstanceLayouts, InitialiseAcceptsOnlyTheProcessorsLayouts)
 {
@@ -75,15 +81,11 @@ TEST_P (AaxInstanceLayouts, InitialiseAcceptsOnlyTheProcessorsLayouts)
     EXPECT_EQ (probe().preparations[0].blockSize, 256);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, AaxInstanceLayouts, ::testing::Values (
-    LayoutCase { AAX_EStemFormat::mono, AAX_EStemFormat::mono, true },
-    LayoutCase { AAX_EStemFormat::mono, AAX_EStemFormat::stereo, true },
-    LayoutCase { AAX_EStemFormat::stereo, AAX_EStemFormat::stereo, true },
-    LayoutCase { AAX_EStemFormat::stereo, AAX_EStemFormat::mono, false },
-    LayoutCase { AAX_EStemFormat::quad, AAX_EStemFormat::quad, false },
-    LayoutCase { AAX_EStemFormat::none, AAX_EStemFormat::stereo, false }), layoutName);
+INSTANTIATE_TEST_SUITE_P (Table, AaxInstanceLayouts, ::testing::Values (LayoutCase { AAX_EStemFormat::mono, AAX_EStemFormat::mono, true }, LayoutCase { AAX_EStemFormat::mono, AAX_EStemFormat::stereo, true }, LayoutCase { AAX_EStemFormat::stereo, AAX_EStemFormat::stereo, true }, LayoutCase { AAX_EStemFormat::stereo, AAX_EStemFormat::mono, false }, LayoutCase { AAX_EStemFormat::quad, AAX_EStemFormat::quad, false }, LayoutCase { AAX_EStemFormat::none, AAX_EStemFormat::stereo, false }), layoutName);
 
-class AaxInstanceRouting : public AaxInstanceOverProbe, public ::testing::WithParamInterface<LayoutCase> {};
+class AaxInstanceRouting : public AaxInstanceOverProbe, public ::testing::WithParamInterface<LayoutCase>
+{
+};
 
 TEST_P (AaxInstanceRouting, OutputsHoldTheInputsThenTheProcessorRunsInPlaceUnderTheCallbackLock)
 {
@@ -107,10 +109,7 @@ TEST_P (AaxInstanceRouting, OutputsHoldTheInputsThenTheProcessorRunsInPlaceUnder
         }
 }
 
-INSTANTIATE_TEST_SUITE_P (Accepted, AaxInstanceRouting, ::testing::Values (
-    LayoutCase { AAX_EStemFormat::mono, AAX_EStemFormat::mono, true },
-    LayoutCase { AAX_EStemFormat::mono, AAX_EStemFormat::stereo, true },
-    LayoutCase { AAX_EStemFormat::stereo, AAX_EStemFormat::stereo, true }), layoutName);
+INSTANTIATE_TEST_SUITE_P (Accepted, AaxInstanceRouting, ::testing::Values (LayoutCase { AAX_EStemFormat::mono, AAX_EStemFormat::mono, true }, LayoutCase { AAX_EStemFormat::mono, AAX_EStemFormat::stereo, true }, LayoutCase { AAX_EStemFormat::stereo, AAX_EStemFormat::stereo, true }), layoutName);
 
 TEST_F (AaxInstanceOverProbe, BeforeInitialiseThereAreNoParametersAndBlocksAreLeftAlone)
 {
@@ -130,7 +129,11 @@ TEST_F (AaxInstanceOverProbe, OnlyABlockLongerThanAnyBeforePreparesAgainFromWith
 {
     ASSERT_EQ (host.initialise (AAX_EStemFormat::stereo, AAX_EStemFormat::stereo, 48000.0, 256), AAX_SUCCESS);
 
-    struct Step { int blockLength; int preparedBlockSize; };   // 0: no new preparation
+    struct Step
+    {
+        int blockLength;
+        int preparedBlockSize;
+    }; // 0: no new preparation
     const Step steps[] = { { 256, 0 }, { 100, 0 }, { 512, 512 }, { 300, 0 }, { 512, 0 }, { 513, 513 }, { 1, 0 } };
 
     for (const auto& step : steps)
@@ -190,7 +193,7 @@ TEST_F (AaxInstanceOverProbe, MasterBypassIsPublishedFirstAsTheFrameworksSwitch)
     ASSERT_EQ (host.initialise (AAX_EStemFormat::stereo, AAX_EStemFormat::stereo, 44100.0, 64), AAX_SUCCESS);
     const auto parameters = host.parameters();
 
-    ASSERT_EQ (parameters.size(), 1u);   // the probe has none of its own
+    ASSERT_EQ (parameters.size(), 1u); // the probe has none of its own
     const auto& bypass = parameters[0];
     EXPECT_STREQ (bypass.identifier, AaxEffectInstance::masterBypassId);
     EXPECT_STREQ (bypass.longName, "Master Bypass");

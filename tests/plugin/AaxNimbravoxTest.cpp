@@ -16,22 +16,22 @@
 
 namespace
 {
-    using nimbravox::test::PrivateHome;
-    using nimbravox::test::threadCount;
-    using nimbravox::test::threadCountOnceItIs;
+using nimbravox::test::PrivateHome;
+using nimbravox::test::threadCount;
+using nimbravox::test::threadCountOnceItIs;
 
-    /** Where the processor makes its preset folder when HOME is `home`. */
-    juce::File presetFolderIn (const PrivateHome& home)
-    {
-        return juce::File (home.path()).getChildFile ("Documents/Brovantine/Presets/Nimbravox");
-    }
+/** Where the processor makes its preset folder when HOME is `home`. */
+juce::File presetFolderIn (const PrivateHome& home)
+{
+    return juce::File (home.path()).getChildFile ("Documents/Brovantine/Presets/Nimbravox");
+}
 
-    int32_t stemIndex (AAX_EStemFormat format) { return format == AAX_EStemFormat::mono ? 1 : 2; }
+int32_t stemIndex (AAX_EStemFormat format) { return format == AAX_EStemFormat::mono ? 1 : 2; }
 
-    NimbravoxAudioProcessor& processorOf (AaxFakeInstanceHost& host)
-    {
-        return dynamic_cast<NimbravoxAudioProcessor&> (dynamic_cast<AaxEffectInstance&> (host.instance()).getProcessor());
-    }
+NimbravoxAudioProcessor& processorOf (AaxFakeInstanceHost& host)
+{
+    return dynamic_cast<NimbravoxAudioProcessor&> (dynamic_cast<AaxEffectInstance&> (host.instance()).getProcessor());
+}
 }
 
 TEST (AaxNimbravoxDescription, EveryFieldIsTheProducts)
@@ -64,9 +64,9 @@ TEST (AaxNimbravoxDescription, EveryFieldIsTheProducts)
         SCOPED_TRACE ("component " + std::to_string (i));
 
         EXPECT_TRUE (component.propertiesAttached);
-        EXPECT_EQ (component.properties.size(), 8u);   // no side-chain, nothing else
-        EXPECT_EQ (component.property (AAX_EProperty::manufacturerId), int32_t (0x517a4d6b));   // 'QzMk'
-        EXPECT_EQ (component.property (AAX_EProperty::productId), int32_t (0x4b78346e));        // 'Kx4n'
+        EXPECT_EQ (component.properties.size(), 8u); // no side-chain, nothing else
+        EXPECT_EQ (component.property (AAX_EProperty::manufacturerId), int32_t (0x517a4d6b)); // 'QzMk'
+        EXPECT_EQ (component.property (AAX_EProperty::productId), int32_t (0x4b78346e)); // 'Kx4n'
         EXPECT_EQ (component.property (AAX_EProperty::canBypass), 1);
         EXPECT_EQ (component.property (AAX_EProperty::multiMonoSupport), 1);
         EXPECT_EQ (component.property (AAX_EProperty::inputStemFormat), int32_t (input));
@@ -111,7 +111,7 @@ TEST (AaxNimbravoxDescription, TheTemporaryProcessorsSideEffectsHappenDuringTheS
 
     ASSERT_EQ (GetEffectDescriptions (&collection), AAX_SUCCESS);
 
-    EXPECT_GE (threadsWhileDescribing, threadsBefore + 4);   // the four convolver workers at least
+    EXPECT_GE (threadsWhileDescribing, threadsBefore + 4); // the four convolver workers at least
     EXPECT_TRUE (presetFolderWhileDescribing);
     EXPECT_TRUE (presetFolderIn (home).isDirectory());
     EXPECT_EQ (threadCountOnceItIs (threadsBefore), threadsBefore);
@@ -119,26 +119,38 @@ TEST (AaxNimbravoxDescription, TheTemporaryProcessorsSideEffectsHappenDuringTheS
 
 namespace
 {
-    class AaxNimbravoxInstance : public ::testing::Test
-    {
-    protected:
-        AaxFakeInstanceHost host { AaxInstanceFactory::getInstance() };
+class AaxNimbravoxInstance : public ::testing::Test
+{
+protected:
+    AaxFakeInstanceHost host { AaxInstanceFactory::getInstance() };
 
-        void SetUp() override
-        {
-            ASSERT_EQ (host.initialise (AAX_EStemFormat::stereo, AAX_EStemFormat::stereo, 44100.0, 256), AAX_SUCCESS);
-        }
-    };
+    void SetUp() override
+    {
+        ASSERT_EQ (host.initialise (AAX_EStemFormat::stereo, AAX_EStemFormat::stereo, 44100.0, 256), AAX_SUCCESS);
+    }
+};
 }
 
 TEST_F (AaxNimbravoxInstance, PublishesMasterBypassThenTheNineParametersInOrder)
 {
-    struct Expected { const char* id; const char* name; double defaultValue; int numSteps; };
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+        double defaultValue;
+        int numSteps;
+    };
     const Expected expected[] = {
         { "MasterBypass", "Master Bypass", 0.0, 2 },
-        { "0", "Bass", 0.5, 1000 }, { "1", "Treble", 0.5, 1000 }, { "2", "Reverb Mix", 0.5, 1000 },
-        { "3", "Decay", 1.0, 1000 }, { "4", "Noise", 0.1, 1000 }, { "5", "Noise Envelope", 0.0, 1000 },
-        { "6", "Input Volume", 0.5, 1000 }, { "7", "Output Volume", 0.5, 1000 }, { "8", "Bypass", 0.0, 1000 }
+        { "0", "Bass", 0.5, 1000 },
+        { "1", "Treble", 0.5, 1000 },
+        { "2", "Reverb Mix", 0.5, 1000 },
+        { "3", "Decay", 1.0, 1000 },
+        { "4", "Noise", 0.1, 1000 },
+        { "5", "Noise Envelope", 0.0, 1000 },
+        { "6", "Input Volume", 0.5, 1000 },
+        { "7", "Output Volume", 0.5, 1000 },
+        { "8", "Bypass", 0.0, 1000 }
     };
 
     const auto parameters = host.parameters();
@@ -152,7 +164,7 @@ TEST_F (AaxNimbravoxInstance, PublishesMasterBypassThenTheNineParametersInOrder)
         EXPECT_STREQ (parameter.longName, expected[i].name);
         if (i > 0)
         {
-            EXPECT_STREQ (parameter.shortName, expected[i].name);   // the full name whatever the length asked
+            EXPECT_STREQ (parameter.shortName, expected[i].name); // the full name whatever the length asked
         }
         EXPECT_FLOAT_EQ (float (parameter.defaultValue), float (expected[i].defaultValue));
         EXPECT_EQ (parameter.minimumValue, 0.0);

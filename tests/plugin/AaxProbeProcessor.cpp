@@ -3,8 +3,7 @@
 #include <thread>
 
 AaxProbeProcessor::AaxProbeProcessor()
-    : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo())
-                                       .withOutput ("Output", juce::AudioChannelSet::stereo()))
+    : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo()).withOutput ("Output", juce::AudioChannelSet::stereo()))
 {
     if (eventLog != nullptr)
         eventLog->push_back ("probe constructed");
@@ -27,11 +26,11 @@ bool AaxProbeProcessor::isCallbackLockHeldElsewhere()
     // The lock is re-entrant, so ask from another thread whether this one holds it.
     bool held = false;
     std::thread ([this, &held]
-    {
+                 {
         held = ! getCallbackLock().tryEnter();
         if (! held)
-            getCallbackLock().exit();
-    }).join();
+            getCallbackLock().exit(); })
+        .join();
     return held;
 }
 

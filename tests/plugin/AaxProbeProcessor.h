@@ -10,8 +10,18 @@
 class AaxProbeProcessor : public juce::AudioProcessor
 {
 public:
-    struct Preparation { double sampleRate; int blockSize; bool callbackLockHeld; };
-    struct Block { int numChannels; int numSamples; bool callbackLockHeld; };
+    struct Preparation
+    {
+        double sampleRate;
+        int blockSize;
+        bool callbackLockHeld;
+    };
+    struct Block
+    {
+        int numChannels;
+        int numSamples;
+        bool callbackLockHeld;
+    };
 
     /** Where constructions and deletions are noted ("probe constructed", "probe deleted"), when set. */
     static inline std::vector<std::string>* eventLog = nullptr;

@@ -55,7 +55,9 @@ std::vector<double> readSamples (const EmbeddedFile& file)
     return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
 }
 
-class EmbeddedAudioFile : public ::testing::TestWithParam<EmbeddedFile> {};
+class EmbeddedAudioFile : public ::testing::TestWithParam<EmbeddedFile>
+{
+};
 
 TEST_P (EmbeddedAudioFile, HasExactlyTheFmtAndDataChunks)
 {
@@ -120,7 +122,10 @@ std::vector<double> octaveBand (const std::vector<double>& signal, double centre
         for (auto& x : band)
         {
             const auto y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
             x = y;
         }
     }
@@ -182,8 +187,8 @@ double largestAutocorrelation (const std::vector<double>& signal, size_t start, 
 struct ReverbExpectation
 {
     EmbeddedFile file;
-    double minMidReverbTime, maxMidReverbTime;   // seconds, mean of the 500 Hz and 1 kHz bands
-    double reflectionsEndMs;                     // the diffuse tail is dense from here on
+    double minMidReverbTime, maxMidReverbTime; // seconds, mean of the 500 Hz and 1 kHz bands
+    double reflectionsEndMs; // the diffuse tail is dense from here on
 };
 
 void PrintTo (const ReverbExpectation& expectation, std::ostream* os) { *os << expectation.file.name; }
@@ -232,7 +237,8 @@ TEST_P (ImpulseResponse, DecaysExponentiallyWithHighsDyingFasterThanLows)
 
 TEST_P (ImpulseResponse, HasSparseEarlyReflectionsThenADenseTailWithoutPeriodicity)
 {
-    const auto msToSamples = [] (double ms) { return (size_t) (ms * 0.001 * Measure::sampleRate); };
+    const auto msToSamples = [] (double ms)
+    { return (size_t) (ms * 0.001 * Measure::sampleRate); };
     const auto reflectionsEnd = msToSamples (GetParam().reflectionsEndMs);
 
     EXPECT_LT (Measure::echoDensity (samples, 2, msToSamples (6.0)), 0.5) << "the first milliseconds hold single reflections";
@@ -247,8 +253,6 @@ TEST_P (ImpulseResponse, HasSparseEarlyReflectionsThenADenseTailWithoutPeriodici
 
 std::string impulseName (const ::testing::TestParamInfo<ReverbExpectation>& param) { return param.param.file.name; }
 
-INSTANTIATE_TEST_SUITE_P (RoomAndHall, ImpulseResponse, ::testing::Values (
-    ReverbExpectation { embeddedFiles[0], 0.7, 1.1, 60.0 },
-    ReverbExpectation { embeddedFiles[1], 2.8, 3.9, 150.0 }),
-    impulseName);
+INSTANTIATE_TEST_SUITE_P (RoomAndHall, ImpulseResponse, ::testing::Values (ReverbExpectation { embeddedFiles[0], 0.7, 1.1, 60.0 }, ReverbExpectation { embeddedFiles[1], 2.8, 3.9, 150.0 }),
+                          impulseName);
 }

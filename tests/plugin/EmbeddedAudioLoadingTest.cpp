@@ -21,7 +21,9 @@ struct RateCase
 
 void PrintTo (const RateCase& c, std::ostream* os) { *os << c.sampleRate << " Hz"; }
 
-class EmbeddedAudioLoading : public ::testing::TestWithParam<RateCase> {};
+class EmbeddedAudioLoading : public ::testing::TestWithParam<RateCase>
+{
+};
 
 TEST_P (EmbeddedAudioLoading, ResamplesTheImpulsesAndKeepsTheSamplesAt44100)
 {
@@ -49,11 +51,7 @@ TEST_P (EmbeddedAudioLoading, ResamplesTheImpulsesAndKeepsTheSamplesAt44100)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, EmbeddedAudioLoading, ::testing::Values (
-    RateCase { 44100.0, 43797, 166797, 1.0 },
-    RateCase { 48000.0, 47671, 181548, 0.91875 },
-    RateCase { 22050.0, 21899, 83399, 2.0 },
-    RateCase { 96000.0, 95341, 363096, 44100.0 / 96000.0 }));
+INSTANTIATE_TEST_SUITE_P (Rates, EmbeddedAudioLoading, ::testing::Values (RateCase { 44100.0, 43797, 166797, 1.0 }, RateCase { 48000.0, 47671, 181548, 0.91875 }, RateCase { 22050.0, 21899, 83399, 2.0 }, RateCase { 96000.0, 95341, 363096, 44100.0 / 96000.0 }));
 
 TEST (EmbeddedAudioLoading, At44100TheImpulsesAreExactCopiesTimes098)
 {
@@ -153,7 +151,8 @@ std::vector<float> ringWithPreparationBetween (double secondRate)
 
 TEST (EmbeddedAudioLoading, APreparationAtTheSameRateDoesNotInterruptTheTail)
 {
-    const auto uninterrupted = [] {
+    const auto uninterrupted = []
+    {
         Settings s;
         s.mix = 1.0f;
         auto p = makeProcessor (s, 44100.0, 512);

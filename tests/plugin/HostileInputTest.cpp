@@ -37,8 +37,7 @@ juce::AudioBuffer<float> render (NimbravoxAudioProcessor& p, double seconds)
     juce::AudioBuffer<float> signal (2, length);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
-            signal.setSample (c, i, (float) (0.3 * std::sin (2.0 * M_PI * 330.0 * i / sampleRate + c)
-                                             + 0.1 * std::sin (2.0 * M_PI * 2750.0 * i / sampleRate)));
+            signal.setSample (c, i, (float) (0.3 * std::sin (2.0 * M_PI * 330.0 * i / sampleRate + c) + 0.1 * std::sin (2.0 * M_PI * 2750.0 * i / sampleRate)));
     processInBlocks (p, signal, blockSize);
     return signal;
 }
@@ -91,7 +90,9 @@ struct HostileCase
 
 void PrintTo (const HostileCase& c, std::ostream* os) { *os << c.what; }
 
-class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+class HostileInput : public ::testing::TestWithParam<HostileCase>
+{
+};
 
 TEST_P (HostileInput, LeavesTheProcessorFiniteAndAsACleanOneOnceTheImpulseHasPassed)
 {
@@ -99,10 +100,10 @@ TEST_P (HostileInput, LeavesTheProcessorFiniteAndAsACleanOneOnceTheImpulseHasPas
     render (*processor, 0.1);
 
     // A hang guard, not a speed check.
-    auto done = std::async (std::launch::async, [&] {
+    auto done = std::async (std::launch::async, [&]
+                            {
         GetParam().act (*processor);
-        EXPECT_TRUE (allFinite (render (*processor, 0.25))) << "right after";
-    });
+        EXPECT_TRUE (allFinite (render (*processor, 0.25))) << "right after"; });
     if (done.wait_for (std::chrono::seconds (120)) != std::future_status::ready)
     {
         std::fprintf (stderr, "hangs: %s\n", GetParam().what);
@@ -134,31 +135,44 @@ TEST_P (HostileInput, LeavesTheProcessorFiniteAndAsACleanOneOnceTheImpulseHasPas
 
 const float inf = std::numeric_limits<float>::infinity();
 
-INSTANTIATE_TEST_SUITE_P (Inputs, HostileInput, ::testing::Values (
-    HostileCase { "NaN parameter values", [] (auto& p) { setOnBassTrebleAndInputVolume (p, std::nanf ("")); } },
-    HostileCase { "1e38 parameter values", [] (auto& p) { setOnBassTrebleAndInputVolume (p, 1e38f); } },
-    HostileCase { "-1e38 parameter values", [] (auto& p) { setOnBassTrebleAndInputVolume (p, -1e38f); } },
-    HostileCase { "inf parameter values", [] (auto& p) { setOnBassTrebleAndInputVolume (p, inf); } },
-    HostileCase { "huge finite values in a host state", [] (auto& p) {
+INSTANTIATE_TEST_SUITE_P (Inputs, HostileInput, ::testing::Values (HostileCase { "NaN parameter values", [] (auto& p)
+                                                                                 { setOnBassTrebleAndInputVolume (p, std::nanf ("")); } },
+                                                                   HostileCase { "1e38 parameter values", [] (auto& p)
+                                                                                 { setOnBassTrebleAndInputVolume (p, 1e38f); } },
+                                                                   HostileCase { "-1e38 parameter values", [] (auto& p)
+                                                                                 { setOnBassTrebleAndInputVolume (p, -1e38f); } },
+                                                                   HostileCase { "inf parameter values", [] (auto& p)
+                                                                                 { setOnBassTrebleAndInputVolume (p, inf); } },
+                                                                   HostileCase { "huge finite values in a host state", [] (auto& p)
+                                                                                 {
         const auto block = envelopeAround (hugeValues);
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (p.inputVolumeParam->getValue(), 1.0f);
         EXPECT_EQ (p.trebleParam->getValue(), 0.0f); } },
-    HostileCase { "huge finite values in a preset file", [] (auto& p) {
+                                                                   HostileCase { "huge finite values in a preset file", [] (auto& p)
+                                                                                 {
         const auto file = juce::File::createTempFile (".qzv");
         ASSERT_TRUE (file.replaceWithText (hugeValues));
         p.loadPresetFile (file.getFullPathName());
         file.deleteFile();
         EXPECT_EQ (p.bassParam->getValue(), 1.0f);
         EXPECT_EQ (p.outputVolumeParam->getValue(), 1.0f); } },
-    HostileCase { "rate inf", [] (auto& p) { prepareAtBadRateThenSane (p, std::numeric_limits<double>::infinity()); } },
-    HostileCase { "rate NaN", [] (auto& p) { prepareAtBadRateThenSane (p, std::nan ("")); } },
-    HostileCase { "rate 0", [] (auto& p) { prepareAtBadRateThenSane (p, 0.0); } },
-    HostileCase { "rate -1", [] (auto& p) { prepareAtBadRateThenSane (p, -1.0); } },
-    HostileCase { "rate 1e8", [] (auto& p) { prepareAtBadRateThenSane (p, 1e8); } },
-    HostileCase { "rate 1e9", [] (auto& p) { prepareAtBadRateThenSane (p, 1e9); } },
-    HostileCase { "rate 1000", [] (auto& p) { prepareAtBadRateThenSane (p, 1000.0); } },
-    HostileCase { "a block size of a billion", [] (auto& p) {
+                                                                   HostileCase { "rate inf", [] (auto& p)
+                                                                                 { prepareAtBadRateThenSane (p, std::numeric_limits<double>::infinity()); } },
+                                                                   HostileCase { "rate NaN", [] (auto& p)
+                                                                                 { prepareAtBadRateThenSane (p, std::nan ("")); } },
+                                                                   HostileCase { "rate 0", [] (auto& p)
+                                                                                 { prepareAtBadRateThenSane (p, 0.0); } },
+                                                                   HostileCase { "rate -1", [] (auto& p)
+                                                                                 { prepareAtBadRateThenSane (p, -1.0); } },
+                                                                   HostileCase { "rate 1e8", [] (auto& p)
+                                                                                 { prepareAtBadRateThenSane (p, 1e8); } },
+                                                                   HostileCase { "rate 1e9", [] (auto& p)
+                                                                                 { prepareAtBadRateThenSane (p, 1e9); } },
+                                                                   HostileCase { "rate 1000", [] (auto& p)
+                                                                                 { prepareAtBadRateThenSane (p, 1000.0); } },
+                                                                   HostileCase { "a block size of a billion", [] (auto& p)
+                                                                                 {
         p.prepareToPlay (sampleRate, 1000000000);
         EXPECT_LE (p.dryBuffer.getNumSamples(), 1 << 16) << "work buffers of a sane length; longer blocks go in pieces";
         p.prepareToPlay (sampleRate, blockSize); } }));

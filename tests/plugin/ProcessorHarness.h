@@ -41,10 +41,11 @@ inline void apply (NimbravoxAudioProcessor& p, const Settings& s)
 
 /** inputs/outputs: the bus layout, 1 or 2 each. */
 inline std::unique_ptr<NimbravoxAudioProcessor> makeProcessor (const Settings& s, double sampleRate, int blockSize,
-                                                                int inputs = 2, int outputs = 2)
+                                                               int inputs = 2, int outputs = 2)
 {
     auto p = std::make_unique<NimbravoxAudioProcessor>();
-    const auto set = [] (int n) { return n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+    const auto set = [] (int n)
+    { return n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
     p->setBusesLayout ({ { set (inputs) }, { set (outputs) } });
     apply (*p, s);
     p->prepareToPlay (sampleRate, blockSize);

@@ -21,213 +21,220 @@
 
 namespace
 {
-    constexpr int numParameters = 9;
-    constexpr int numLocks = 8;
+constexpr int numParameters = 9;
+constexpr int numLocks = 8;
 
-    const std::array<const char*, numParameters> attributeNames {
-        "Bass", "Treble", "ReverbMix", "Decay", "Noise", "NoiseEnvelope", "InputVolume", "OutputVolume", "Bypass"
-    };
+const std::array<const char*, numParameters> attributeNames {
+    "Bass", "Treble", "ReverbMix", "Decay", "Noise", "NoiseEnvelope", "InputVolume", "OutputVolume", "Bypass"
+};
 
-    // Everything the settings document carries, taken from a processor.
-    struct Settings
+// Everything the settings document carries, taken from a processor.
+struct Settings
+{
+    std::array<float, numParameters> values {};
+    bool limiter = false, mono = false;
+    double hq = 0.0;
+    std::array<bool, numLocks> locks {};
+    juce::String presetName;
+
+    bool operator== (const Settings& other) const
     {
-        std::array<float, numParameters> values {};
-        bool limiter = false, mono = false;
-        double hq = 0.0;
-        std::array<bool, numLocks> locks {};
-        juce::String presetName;
-
-        bool operator== (const Settings& other) const
-        {
-            return values == other.values && limiter == other.limiter && mono == other.mono && hq == other.hq
-                && locks == other.locks && presetName == other.presetName;
-        }
-    };
-
-    void PrintTo (const Settings& s, std::ostream* os)
-    {
-        for (auto v : s.values)
-            *os << v << ' ';
-
-        *os << "limiter " << s.limiter << " mono " << s.mono << " hq " << s.hq << " locks ";
-
-        for (auto l : s.locks)
-            *os << l;
-
-        *os << " preset \"" << s.presetName << '"';
+        return values == other.values && limiter == other.limiter && mono == other.mono && hq == other.hq
+               && locks == other.locks && presetName == other.presetName;
     }
+};
 
-    Settings settingsOf (NimbravoxAudioProcessor& p)
+void PrintTo (const Settings& s, std::ostream* os)
+{
+    for (auto v : s.values)
+        *os << v << ' ';
+
+    *os << "limiter " << s.limiter << " mono " << s.mono << " hq " << s.hq << " locks ";
+
+    for (auto l : s.locks)
+        *os << l;
+
+    *os << " preset \"" << s.presetName << '"';
+}
+
+Settings settingsOf (NimbravoxAudioProcessor& p)
+{
+    Settings s;
+
+    for (int i = 0; i < numParameters; ++i)
+        s.values[(size_t) i] = p.getParameters()[i]->getValue();
+
+    s.limiter = p.limiterEnabled;
+    s.mono = p.monoEnabled;
+    s.hq = p.hqEnabled;
+
+    for (int k = 0; k < numLocks; ++k)
+        s.locks[(size_t) k] = p.lockFlags[k];
+
+    s.presetName = p.currentPresetName;
+    return s;
+}
+
+void apply (NimbravoxAudioProcessor& p, const Settings& s)
+{
+    for (int i = 0; i < numParameters; ++i)
+        p.getParameters()[i]->setValueNotifyingHost (s.values[(size_t) i]);
+
+    p.limiterEnabled = s.limiter;
+    p.monoEnabled = s.mono;
+    p.hqEnabled = s.hq;
+
+    for (int k = 0; k < numLocks; ++k)
+        p.lockFlags[k] = s.locks[(size_t) k];
+
+    p.currentPresetName = s.presetName;
+}
+
+// Far from the defaults everywhere, so that a reader that resets or skips something shows.
+Settings unusualSettings()
+{
+    Settings s;
+    s.values = { 0.125f, 0.875f, 0.3f, 0.25f, 0.7f, 0.9f, 0.15f, 0.95f, 0.75f };
+    s.limiter = true;
+    s.mono = true;
+    s.hq = 0.0;
+    s.locks = { true, false, true, true, false, false, true, true };
+    s.presetName = juce::String::fromUTF8 ("Hall & <Room> \"7\" \xc3\xa4");
+    return s;
+}
+
+juce::MemoryBlock stateOf (NimbravoxAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void setState (NimbravoxAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+using Attributes = std::vector<std::pair<juce::String, juce::String>>;
+
+// Built in a std::string: appending to a juce::String measures the whole text each time.
+juce::String elementText (const juce::String& tag, const Attributes& attributes)
+{
+    std::string text = "<" + tag.toStdString();
+
+    for (const auto& [name, value] : attributes)
+        text += " " + name.toStdString() + "=\"" + value.toStdString() + "\"";
+
+    return juce::String::fromUTF8 (text.c_str(), (int) text.size()) + "/>";
+}
+
+// The nine parameter attributes in their positions, every value the same.
+Attributes parameterAttributes (const juce::String& value)
+{
+    Attributes attributes;
+
+    for (auto* name : attributeNames)
+        attributes.emplace_back (name, value);
+
+    return attributes;
+}
+
+std::array<float, numParameters> parameterAttributesValues (float value)
+{
+    std::array<float, numParameters> values;
+    values.fill (value);
+    return values;
+}
+
+struct GestureEvent
+{
+    enum Kind
     {
-        Settings s;
+        begin,
+        change,
+        end
+    } kind;
+    int index;
+    float value;
+    bool callbackLockHeld; // by the notifying thread: another thread cannot take it
+    bool suspended;
 
-        for (int i = 0; i < numParameters; ++i)
-            s.values[(size_t) i] = p.getParameters()[i]->getValue();
-
-        s.limiter = p.limiterEnabled;
-        s.mono = p.monoEnabled;
-        s.hq = p.hqEnabled;
-
-        for (int k = 0; k < numLocks; ++k)
-            s.locks[(size_t) k] = p.lockFlags[k];
-
-        s.presetName = p.currentPresetName;
-        return s;
+    bool operator== (const GestureEvent& o) const
+    {
+        return kind == o.kind && index == o.index && (kind != change || value == o.value);
     }
+};
 
-    void apply (NimbravoxAudioProcessor& p, const Settings& s)
+void PrintTo (const GestureEvent& e, std::ostream* os)
+{
+    *os << "{" << (e.kind == GestureEvent::begin ? "begin" : e.kind == GestureEvent::change ? "change"
+                                                                                            : "end")
+        << " " << e.index << " " << e.value << "}";
+}
+
+struct GestureRecorder : juce::AudioProcessorListener
+{
+    explicit GestureRecorder (NimbravoxAudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureRecorder() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { record (GestureEvent::begin, index, 0.0f); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { record (GestureEvent::change, index, value); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { record (GestureEvent::end, index, 0.0f); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void record (GestureEvent::Kind kind, int index, float value)
     {
-        for (int i = 0; i < numParameters; ++i)
-            p.getParameters()[i]->setValueNotifyingHost (s.values[(size_t) i]);
-
-        p.limiterEnabled = s.limiter;
-        p.monoEnabled = s.mono;
-        p.hqEnabled = s.hq;
-
-        for (int k = 0; k < numLocks; ++k)
-            p.lockFlags[k] = s.locks[(size_t) k];
-
-        p.currentPresetName = s.presetName;
-    }
-
-    // Far from the defaults everywhere, so that a reader that resets or skips something shows.
-    Settings unusualSettings()
-    {
-        Settings s;
-        s.values = { 0.125f, 0.875f, 0.3f, 0.25f, 0.7f, 0.9f, 0.15f, 0.95f, 0.75f };
-        s.limiter = true;
-        s.mono = true;
-        s.hq = 0.0;
-        s.locks = { true, false, true, true, false, false, true, true };
-        s.presetName = juce::String::fromUTF8 ("Hall & <Room> \"7\" \xc3\xa4");
-        return s;
-    }
-
-    juce::MemoryBlock stateOf (NimbravoxAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    void setState (NimbravoxAudioProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
-    using Attributes = std::vector<std::pair<juce::String, juce::String>>;
-
-    // Built in a std::string: appending to a juce::String measures the whole text each time.
-    juce::String elementText (const juce::String& tag, const Attributes& attributes)
-    {
-        std::string text = "<" + tag.toStdString();
-
-        for (const auto& [name, value] : attributes)
-            text += " " + name.toStdString() + "=\"" + value.toStdString() + "\"";
-
-        return juce::String::fromUTF8 (text.c_str(), (int) text.size()) + "/>";
-    }
-
-    // The nine parameter attributes in their positions, every value the same.
-    Attributes parameterAttributes (const juce::String& value)
-    {
-        Attributes attributes;
-
-        for (auto* name : attributeNames)
-            attributes.emplace_back (name, value);
-
-        return attributes;
-    }
-
-    std::array<float, numParameters> parameterAttributesValues (float value)
-    {
-        std::array<float, numParameters> values;
-        values.fill (value);
-        return values;
-    }
-
-    struct GestureEvent
-    {
-        enum Kind { begin, change, end } kind;
-        int index;
-        float value;
-        bool callbackLockHeld;  // by the notifying thread: another thread cannot take it
-        bool suspended;
-
-        bool operator== (const GestureEvent& o) const
-        {
-            return kind == o.kind && index == o.index && (kind != change || value == o.value);
-        }
-    };
-
-    void PrintTo (const GestureEvent& e, std::ostream* os)
-    {
-        *os << "{" << (e.kind == GestureEvent::begin ? "begin" : e.kind == GestureEvent::change ? "change" : "end")
-            << " " << e.index << " " << e.value << "}";
-    }
-
-    struct GestureRecorder : juce::AudioProcessorListener
-    {
-        explicit GestureRecorder (NimbravoxAudioProcessor& p) : processor (p) { processor.addListener (this); }
-        ~GestureRecorder() override { processor.removeListener (this); }
-
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { record (GestureEvent::begin, index, 0.0f); }
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { record (GestureEvent::change, index, value); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { record (GestureEvent::end, index, 0.0f); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        void record (GestureEvent::Kind kind, int index, float value)
-        {
-            bool otherThreadGotLock = false;
-            std::thread ([&] {
+        bool otherThreadGotLock = false;
+        std::thread ([&]
+                     {
                 if (processor.getCallbackLock().tryEnter())
                 {
                     otherThreadGotLock = true;
                     processor.getCallbackLock().exit();
-                }
-            }).join();
+                } })
+            .join();
 
-            events.push_back ({ kind, index, value, ! otherThreadGotLock, processor.isSuspended() });
-        }
+        events.push_back ({ kind, index, value, ! otherThreadGotLock, processor.isSuspended() });
+    }
 
-        NimbravoxAudioProcessor& processor;
-        std::vector<GestureEvent> events;
-    };
+    NimbravoxAudioProcessor& processor;
+    std::vector<GestureEvent> events;
+};
 
-    class ProcessorStateTest : public ::testing::Test
+class ProcessorStateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-    protected:
-        void SetUp() override
-        {
-            defaultPresetFile().deleteRecursively();
-            // Under the test program's own HOME: test programs run in parallel.
-            scratch = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("state-scratch");
-            ASSERT_TRUE (scratch.createDirectory().wasOk());
-        }
+        defaultPresetFile().deleteRecursively();
+        // Under the test program's own HOME: test programs run in parallel.
+        scratch = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("state-scratch");
+        ASSERT_TRUE (scratch.createDirectory().wasOk());
+    }
 
-        void TearDown() override
-        {
-            scratch.deleteRecursively();
-            defaultPresetFile().deleteRecursively();
-        }
+    void TearDown() override
+    {
+        scratch.deleteRecursively();
+        defaultPresetFile().deleteRecursively();
+    }
 
-        static juce::File defaultPresetFile()
-        {
-            return juce::File (ProductNames().getPresetFolder().getFullPathName() + "/01 - Default" + getPresetExtension());
-        }
+    static juce::File defaultPresetFile()
+    {
+        return juce::File (ProductNames().getPresetFolder().getFullPathName() + "/01 - Default" + getPresetExtension());
+    }
 
-        juce::File writePreset (const juce::String& text, const juce::String& name = "preset.qzv")
-        {
-            auto file = scratch.getChildFile (name);
-            EXPECT_TRUE (file.replaceWithText (text));
-            return file;
-        }
+    juce::File writePreset (const juce::String& text, const juce::String& name = "preset.qzv")
+    {
+        auto file = scratch.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file;
+    }
 
-        juce::File scratch;
-        NimbravoxAudioProcessor processor;
-    };
+    juce::File scratch;
+    NimbravoxAudioProcessor processor;
+};
 
-    const Settings defaults { { 0.5f, 0.5f, 0.5f, 1.0f, 0.1f, 0.0f, 0.5f, 0.5f, 0.0f }, false, false, 1.0, {}, "01 - Default" };
+const Settings defaults { { 0.5f, 0.5f, 0.5f, 1.0f, 0.1f, 0.0f, 0.5f, 0.5f, 0.0f }, false, false, 1.0, {}, "01 - Default" };
 }
 
 // Hosts keep the chunk in their sessions and hand it back to later versions: a new processor's
@@ -283,8 +290,14 @@ TEST_F (ProcessorStateTest, HostStateRoundTripRestoresEverySetting)
     }
 }
 
-struct TagCase { const char* tag; bool applied; };
-class HostStateTag : public ProcessorStateTest, public ::testing::WithParamInterface<TagCase> {};
+struct TagCase
+{
+    const char* tag;
+    bool applied;
+};
+class HostStateTag : public ProcessorStateTest, public ::testing::WithParamInterface<TagCase>
+{
+};
 
 TEST_P (HostStateTag, IsComparedIgnoringLetterCase)
 {
@@ -296,9 +309,7 @@ TEST_P (HostStateTag, IsComparedIgnoringLetterCase)
     EXPECT_EQ (processor.getParameters()[0]->getValue(), GetParam().applied ? 0.25f : 0.5f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Tags, HostStateTag, ::testing::Values (
-    TagCase { "Nimbravox_SETTINGS", true }, TagCase { "nimbravox_settings", true }, TagCase { "NIMBRAVOX_SETTINGS", true },
-    TagCase { "Nimbravox_SETTING", false }, TagCase { "Other_SETTINGS", false }, TagCase { "NimbravoxSETTINGS", false }));
+INSTANTIATE_TEST_SUITE_P (Tags, HostStateTag, ::testing::Values (TagCase { "Nimbravox_SETTINGS", true }, TagCase { "nimbravox_settings", true }, TagCase { "NIMBRAVOX_SETTINGS", true }, TagCase { "Nimbravox_SETTING", false }, TagCase { "Other_SETTINGS", false }, TagCase { "NimbravoxSETTINGS", false }));
 
 TEST_F (ProcessorStateTest, HostStateWithoutOptionalAttributesTakesTheirDefaults)
 {
@@ -318,18 +329,21 @@ TEST_F (ProcessorStateTest, HostStateWithoutOptionalAttributesTakesTheirDefaults
 struct PositionCase
 {
     const char* what;
-    std::vector<int> order;             // which parameter's attribute stands at each position
-    std::vector<bool> loaded;           // per parameter
+    std::vector<int> order; // which parameter's attribute stands at each position
+    std::vector<bool> loaded; // per parameter
 };
 
-class ParameterPosition : public ProcessorStateTest, public ::testing::WithParamInterface<PositionCase> {};
+class ParameterPosition : public ProcessorStateTest, public ::testing::WithParamInterface<PositionCase>
+{
+};
 
 TEST_P (ParameterPosition, ParametersLoadOnlyFromTheirOwnPosition)
 {
     const auto& c = GetParam();
     Attributes attributes;
 
-    const auto valueText = [] (size_t index) { return "0.0" + juce::String ((int) index + 1); };
+    const auto valueText = [] (size_t index)
+    { return "0.0" + juce::String ((int) index + 1); };
 
     for (auto index : c.order)
         attributes.emplace_back (attributeNames[(size_t) index], valueText ((size_t) index));
@@ -351,12 +365,7 @@ TEST_P (ParameterPosition, ParametersLoadOnlyFromTheirOwnPosition)
     EXPECT_EQ (after.hq, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Documents, ParameterPosition, ::testing::Values (
-    PositionCase { "complete", { 0, 1, 2, 3, 4, 5, 6, 7, 8 }, { 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
-    PositionCase { "Decay missing", { 0, 1, 2, 4, 5, 6, 7, 8 }, { 1, 1, 1, 0, 0, 0, 0, 0, 0 } },
-    PositionCase { "Bass and Treble swapped", { 1, 0, 2, 3, 4, 5, 6, 7, 8 }, { 0, 0, 1, 1, 1, 1, 1, 1, 1 } },
-    PositionCase { "reversed", { 8, 7, 6, 5, 4, 3, 2, 1, 0 }, { 0, 0, 0, 0, 1, 0, 0, 0, 0 } },
-    PositionCase { "Bypass missing", { 0, 1, 2, 3, 4, 5, 6, 7 }, { 1, 1, 1, 1, 1, 1, 1, 1, 0 } }));
+INSTANTIATE_TEST_SUITE_P (Documents, ParameterPosition, ::testing::Values (PositionCase { "complete", { 0, 1, 2, 3, 4, 5, 6, 7, 8 }, { 1, 1, 1, 1, 1, 1, 1, 1, 1 } }, PositionCase { "Decay missing", { 0, 1, 2, 4, 5, 6, 7, 8 }, { 1, 1, 1, 0, 0, 0, 0, 0, 0 } }, PositionCase { "Bass and Treble swapped", { 1, 0, 2, 3, 4, 5, 6, 7, 8 }, { 0, 0, 1, 1, 1, 1, 1, 1, 1 } }, PositionCase { "reversed", { 8, 7, 6, 5, 4, 3, 2, 1, 0 }, { 0, 0, 0, 0, 1, 0, 0, 0, 0 } }, PositionCase { "Bypass missing", { 0, 1, 2, 3, 4, 5, 6, 7 }, { 1, 1, 1, 1, 1, 1, 1, 1, 0 } }));
 
 TEST_F (ProcessorStateTest, ParameterNamesAreComparedCaseSensitively)
 {
@@ -372,8 +381,14 @@ TEST_F (ProcessorStateTest, ParameterNamesAreComparedCaseSensitively)
     EXPECT_EQ (s.values[3], 0.2f);
 }
 
-struct BoolCase { std::optional<const char*> text; bool expected; };
-class HqAttribute : public ProcessorStateTest, public ::testing::WithParamInterface<BoolCase> {};
+struct BoolCase
+{
+    std::optional<const char*> text;
+    bool expected;
+};
+class HqAttribute : public ProcessorStateTest, public ::testing::WithParamInterface<BoolCase>
+{
+};
 
 TEST_P (HqAttribute, ReadsLikeTheFrameworksBooleanAttribute)
 {
@@ -393,14 +408,17 @@ TEST_P (HqAttribute, ReadsLikeTheFrameworksBooleanAttribute)
     EXPECT_EQ (processor.hqEnabled.load(), expected) << "host state";
 }
 
-INSTANTIATE_TEST_SUITE_P (Texts, HqAttribute, ::testing::Values (
-    BoolCase { std::nullopt, true }, BoolCase { "yes", true }, BoolCase { "no", false }, BoolCase { "", false },
-    BoolCase { "1", true }, BoolCase { "0", false }, BoolCase { "  true", true }, BoolCase { "T", true },
-    BoolCase { "Y", true }, BoolCase { "false", false }, BoolCase { "on", false }, BoolCase { "2", false }));
+INSTANTIATE_TEST_SUITE_P (Texts, HqAttribute, ::testing::Values (BoolCase { std::nullopt, true }, BoolCase { "yes", true }, BoolCase { "no", false }, BoolCase { "", false }, BoolCase { "1", true }, BoolCase { "0", false }, BoolCase { "  true", true }, BoolCase { "T", true }, BoolCase { "Y", true }, BoolCase { "false", false }, BoolCase { "on", false }, BoolCase { "2", false }));
 
 // expected: the value every parameter takes; none: each keeps its own.
-struct ValueCase { const char* text; std::optional<float> expected; };
-class ParameterValueText : public ProcessorStateTest, public ::testing::WithParamInterface<ValueCase> {};
+struct ValueCase
+{
+    const char* text;
+    std::optional<float> expected;
+};
+class ParameterValueText : public ProcessorStateTest, public ::testing::WithParamInterface<ValueCase>
+{
+};
 
 TEST_P (ParameterValueText, IsTakenIntoTheParametersRange)
 {
@@ -413,37 +431,35 @@ TEST_P (ParameterValueText, IsTakenIntoTheParametersRange)
             << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P (Texts, ParameterValueText, ::testing::Values (
-    ValueCase { "0.75", 0.75f }, ValueCase { " 0.75", 0.75f }, ValueCase { "1.5", 1.0f }, ValueCase { "-0.25", 0.0f },
-    ValueCase { "3e-2", 0.03f }, ValueCase { "0.3abc", 0.3f }, ValueCase { "abc", 0.0f }, ValueCase { "", 0.0f },
-    ValueCase { "nan", std::nullopt }, ValueCase { "-inf", std::nullopt }, ValueCase { "inf", std::nullopt },
-    ValueCase { "1e300", 1.0f }, ValueCase { "-1e300", 0.0f }, ValueCase { "25e-1", 1.0f },
-    ValueCase { "6e37", 1.0f }, ValueCase { "1e20", 1.0f }, ValueCase { "-1e38", 0.0f },
-    ValueCase { "1e3000000149011611938", 1.0f }, ValueCase { "-1e3000000149011611938", 0.0f },
-    ValueCase { "0e3000000149011611938", 0.0f }, ValueCase { "1e-3000000149011611938", 0.0f },
-    ValueCase { "5e-000000001", 0.5f }));
+INSTANTIATE_TEST_SUITE_P (Texts, ParameterValueText, ::testing::Values (ValueCase { "0.75", 0.75f }, ValueCase { " 0.75", 0.75f }, ValueCase { "1.5", 1.0f }, ValueCase { "-0.25", 0.0f }, ValueCase { "3e-2", 0.03f }, ValueCase { "0.3abc", 0.3f }, ValueCase { "abc", 0.0f }, ValueCase { "", 0.0f }, ValueCase { "nan", std::nullopt }, ValueCase { "-inf", std::nullopt }, ValueCase { "inf", std::nullopt }, ValueCase { "1e300", 1.0f }, ValueCase { "-1e300", 0.0f }, ValueCase { "25e-1", 1.0f }, ValueCase { "6e37", 1.0f }, ValueCase { "1e20", 1.0f }, ValueCase { "-1e38", 0.0f }, ValueCase { "1e3000000149011611938", 1.0f }, ValueCase { "-1e3000000149011611938", 0.0f }, ValueCase { "0e3000000149011611938", 0.0f }, ValueCase { "1e-3000000149011611938", 0.0f }, ValueCase { "5e-000000001", 0.5f }));
 
 // Each builds a block that must change nothing.
-struct BadBlockCase { const char* what; std::function<juce::MemoryBlock()> make; };
+struct BadBlockCase
+{
+    const char* what;
+    std::function<juce::MemoryBlock()> make;
+};
 void PrintTo (const BadBlockCase& c, std::ostream* os) { *os << c.what; }
-class BadHostBlock : public ProcessorStateTest, public ::testing::WithParamInterface<BadBlockCase> {};
+class BadHostBlock : public ProcessorStateTest, public ::testing::WithParamInterface<BadBlockCase>
+{
+};
 
 namespace
 {
-    juce::MemoryBlock goodBlock()
-    {
-        auto attributes = parameterAttributes ("0.2");
-        attributes.emplace_back ("Preset", "bad");
-        return envelopeAround (elementText ("Nimbravox_SETTINGS", attributes));
-    }
+juce::MemoryBlock goodBlock()
+{
+    auto attributes = parameterAttributes ("0.2");
+    attributes.emplace_back ("Preset", "bad");
+    return envelopeAround (elementText ("Nimbravox_SETTINGS", attributes));
+}
 
-    juce::MemoryBlock withLength (juce::MemoryBlock block, juce::uint32 length)
-    {
-        auto* bytes = static_cast<juce::uint8*> (block.getData());
-        for (int i = 0; i < 4; ++i)
-            bytes[4 + i] = (juce::uint8) (length >> (8 * i));
-        return block;
-    }
+juce::MemoryBlock withLength (juce::MemoryBlock block, juce::uint32 length)
+{
+    auto* bytes = static_cast<juce::uint8*> (block.getData());
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = (juce::uint8) (length >> (8 * i));
+    return block;
+}
 }
 
 TEST_P (BadHostBlock, ChangesNothing)
@@ -456,43 +472,57 @@ TEST_P (BadHostBlock, ChangesNothing)
     EXPECT_EQ (stateOf (processor), before) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, BadHostBlock, ::testing::Values (
-    BadBlockCase { "empty", [] { return juce::MemoryBlock(); } },
-    BadBlockCase { "header only", [] { auto b = goodBlock(); b.setSize (8); return b; } },
-    BadBlockCase { "other magic", [] { auto b = goodBlock(); static_cast<char*> (b.getData())[3] = '?'; return b; } },
-    BadBlockCase { "length 0", [] { return withLength (goodBlock(), 0); } },
-    BadBlockCase { "negative length", [] { return withLength (goodBlock(), 0x80000000u); } },
-    BadBlockCase { "cut inside a value, length larger than the block", [] { auto b = goodBlock(); b.setSize (40); return b; } },
-    BadBlockCase { "not XML", [] { return envelopeAround ("Nimbravox_SETTINGS Bass=0.2"); } },
-    BadBlockCase { "unclosed quote", [] { return envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2/>"); } },
-    BadBlockCase { "cut inside a character reference", [] { return envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2\" Preset=\"a&#x4"); } },
-    BadBlockCase { "invalid UTF-8", [] {
+INSTANTIATE_TEST_SUITE_P (Blocks, BadHostBlock, ::testing::Values (BadBlockCase { "empty", []
+                                                                                  { return juce::MemoryBlock(); } },
+                                                                   BadBlockCase { "header only", []
+                                                                                  { auto b = goodBlock(); b.setSize (8); return b; } },
+                                                                   BadBlockCase { "other magic", []
+                                                                                  { auto b = goodBlock(); static_cast<char*> (b.getData())[3] = '?'; return b; } },
+                                                                   BadBlockCase { "length 0", []
+                                                                                  { return withLength (goodBlock(), 0); } },
+                                                                   BadBlockCase { "negative length", []
+                                                                                  { return withLength (goodBlock(), 0x80000000u); } },
+                                                                   BadBlockCase { "cut inside a value, length larger than the block", []
+                                                                                  { auto b = goodBlock(); b.setSize (40); return b; } },
+                                                                   BadBlockCase { "not XML", []
+                                                                                  { return envelopeAround ("Nimbravox_SETTINGS Bass=0.2"); } },
+                                                                   BadBlockCase { "unclosed quote", []
+                                                                                  { return envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2/>"); } },
+                                                                   BadBlockCase { "cut inside a character reference", []
+                                                                                  { return envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2\" Preset=\"a&#x4"); } },
+                                                                   BadBlockCase { "invalid UTF-8", []
+                                                                                  {
         auto b = envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2\" Preset=\"##\"/>");
         auto* bytes = static_cast<char*> (b.getData());
         std::replace (bytes, bytes + b.getSize(), '#', '\xff');
         return b; } },
-    BadBlockCase { "another root", [] { return envelopeAround (elementText ("Settings", parameterAttributes ("0.2"))); } },
-    BadBlockCase { "cut after an attribute", [] {
-        return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2)); } },
-    BadBlockCase { "cut after the start tag", [] {
-        return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2) + ">"); } },
-    BadBlockCase { "cut inside the end tag", [] {
-        return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2)
-                               + "></Nimbravox_SETT"); } },
-    BadBlockCase { "cut inside a comment after the element", [] {
-        return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")) + "<!-- x"); } },
-    BadBlockCase { "a zero byte inside", [] {
+                                                                   BadBlockCase { "another root", []
+                                                                                  { return envelopeAround (elementText ("Settings", parameterAttributes ("0.2"))); } },
+                                                                   BadBlockCase { "cut after an attribute", []
+                                                                                  { return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2)); } },
+                                                                   BadBlockCase { "cut after the start tag", []
+                                                                                  { return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2) + ">"); } },
+                                                                   BadBlockCase { "cut inside the end tag", []
+                                                                                  { return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2)
+                                                                                                           + "></Nimbravox_SETT"); } },
+                                                                   BadBlockCase { "cut inside a comment after the element", []
+                                                                                  { return envelopeAround (elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")) + "<!-- x"); } },
+                                                                   BadBlockCase { "a zero byte inside", []
+                                                                                  {
         auto b = goodBlock();
         static_cast<char*> (b.getData())[40] = 0;
         return b; } },
-    BadBlockCase { "a length field shorter than its text", [] {
+                                                                   BadBlockCase { "a length field shorter than its text", []
+                                                                                  {
         const auto cut = elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2")).dropLastCharacters (2);
         return withLength (goodBlock(), (juce::uint32) cut.getNumBytesAsUTF8()); } },
-    BadBlockCase { "over 1 MiB", [] {
+                                                                   BadBlockCase { "over 1 MiB", []
+                                                                                  {
         auto attributes = parameterAttributes ("0.2");
         attributes.emplace_back ("Preset", juce::String::repeatedString ("x", 1 << 20));
         return envelopeAround (elementText ("Nimbravox_SETTINGS", attributes)); } },
-    BadBlockCase { "cut inside a value, on a UTF-8 lead byte as the block's last byte", [] {
+                                                                   BadBlockCase { "cut inside a value, on a UTF-8 lead byte as the block's last byte", []
+                                                                                  {
         // An exactly sized block: a decoder that looks for the rest of the sequence reads past it.
         auto b = envelopeAround ("<Nimbravox_SETTINGS Bass=\"0.2");
         static_cast<juce::uint8*> (b.getData())[b.getSize() - 1] = 0xf0;
@@ -503,9 +533,11 @@ TEST_F (ProcessorStateTest, WholeElementsLoadWithAnyMarkupAroundThem)
     const auto element = elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.2"));
     const auto open = element.dropLastCharacters (2);
     const juce::String texts[] = {
-        element, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n" + element + "\n",
+        element,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n" + element + "\n",
         "<!-- a \"quoted\" note -->" + element + " <!-- after --> <?pi x?>\r\n",
-        open + "></Nimbravox_SETTINGS>", open + ">\n  <Inner a=\"1\"/>\n</Nimbravox_SETTINGS >",
+        open + "></Nimbravox_SETTINGS>",
+        open + ">\n  <Inner a=\"1\"/>\n</Nimbravox_SETTINGS >",
         open.replace ("Bass=\"0.2\"", "Bass='0.2'") + " Preset=\"a > b / c\"/>",
     };
 
@@ -541,7 +573,7 @@ TEST_F (ProcessorStateTest, DeeplyNestedAndLargeDocumentsAreReadWithoutCrashing)
         openings += "<a>";
 
     const auto nested = elementText ("Nimbravox_SETTINGS", parameterAttributes ("0.25")).dropLastCharacters (2)
-                          + ">" + juce::String (openings) + "</Nimbravox_SETTINGS>";
+                        + ">" + juce::String (openings) + "</Nimbravox_SETTINGS>";
 
     setState (processor, envelopeAround (nested));
     EXPECT_EQ (processor.getParameters()[0]->getValue(), 0.25f);
@@ -718,20 +750,20 @@ TEST_F (ProcessorStateTest, MissingOrMalformedPresetFileChangesNothingAndResumes
 
 namespace
 {
-    /** Runs work on its own thread and waits for it a generous while: a hang guard, not a speed check.
+/** Runs work on its own thread and waits for it a generous while: a hang guard, not a speed check.
         A FIFO that blocks the work is opened for writing then, so that the thread can end. */
-    bool finishesWithoutHanging (std::function<void()> work, const juce::File& fifo = {})
-    {
-        auto done = std::async (std::launch::async, std::move (work));
+bool finishesWithoutHanging (std::function<void()> work, const juce::File& fifo = {})
+{
+    auto done = std::async (std::launch::async, std::move (work));
 
-        if (done.wait_for (std::chrono::seconds (60)) == std::future_status::ready)
-            return true;
+    if (done.wait_for (std::chrono::seconds (60)) == std::future_status::ready)
+        return true;
 
-        if (fifo != juce::File())
-            ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+    if (fifo != juce::File())
+        ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
 
-        return false;
-    }
+    return false;
+}
 }
 
 TEST_F (ProcessorStateTest, PresetsThatAreNoRegularFilesAreRefusedAtOnce)
@@ -752,7 +784,10 @@ TEST_F (ProcessorStateTest, PresetsThatAreNoRegularFilesAreRefusedAtOnce)
 
     for (const auto& file : { fifo, deviceLink, folder, oversized })
     {
-        EXPECT_TRUE (finishesWithoutHanging ([&] { processor.loadPresetFile (file.getFullPathName()); }, fifo)) << file.getFileName();
+        EXPECT_TRUE (finishesWithoutHanging ([&]
+                                             { processor.loadPresetFile (file.getFullPathName()); },
+                                             fifo))
+            << file.getFileName();
         EXPECT_EQ (settingsOf (processor), before) << file.getFileName();
         EXPECT_FALSE (processor.isSuspended());
     }
@@ -765,12 +800,14 @@ TEST_F (ProcessorStateTest, DefaultPresetThatIsAFifoOrADeviceDoesNotHoldUpConstr
 {
     ASSERT_TRUE (defaultPresetFile().getParentDirectory().createDirectory().wasOk());
     ASSERT_EQ (::mkfifo (defaultPresetFile().getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_TRUE (finishesWithoutHanging ([] { EXPECT_EQ (settingsOf (*std::make_unique<NimbravoxAudioProcessor>()), defaults); },
+    EXPECT_TRUE (finishesWithoutHanging ([]
+                                         { EXPECT_EQ (settingsOf (*std::make_unique<NimbravoxAudioProcessor>()), defaults); },
                                          defaultPresetFile()));
 
     ASSERT_TRUE (defaultPresetFile().deleteFile());
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (defaultPresetFile(), true));
-    EXPECT_TRUE (finishesWithoutHanging ([] { EXPECT_EQ (settingsOf (*std::make_unique<NimbravoxAudioProcessor>()), defaults); }));
+    EXPECT_TRUE (finishesWithoutHanging ([]
+                                         { EXPECT_EQ (settingsOf (*std::make_unique<NimbravoxAudioProcessor>()), defaults); }));
 }
 
 TEST_F (ProcessorStateTest, SavingWhereNoFileCanBeCreatedFails)
@@ -802,7 +839,7 @@ TEST_F (ProcessorStateTest, EveryLoadedParameterNotifiesTheHostUnderTheCallbackL
         for (const auto& e : recorder.events)
         {
             EXPECT_TRUE (e.callbackLockHeld);
-            EXPECT_TRUE (e.suspended);  // a preset load suspends processing throughout
+            EXPECT_TRUE (e.suspended); // a preset load suspends processing throughout
         }
     }
 

@@ -15,7 +15,7 @@ using nimbravox::test::threadCount;
 
 TEST (ProcessorLifetime, ConstructedAndDeletedWithoutPreparationStartsAndStopsFourWorkers)
 {
-    NimbravoxAudioProcessor().getName();  // threads a runtime starts on first use (a sanitizer's) exist from here
+    NimbravoxAudioProcessor().getName(); // threads a runtime starts on first use (a sanitizer's) exist from here
     const int before = threadCount();
 
     for (int round = 0; round < 10; ++round)
@@ -155,7 +155,12 @@ double gainAt (BrovantineVornic::MultiModeFilter filter, double frequencyHz, dou
 TEST (ProcessorDefaults, BassAndTrebleAreBandShelvesAround120And3500Hz)
 {
     using Filter = BrovantineVornic::MultiModeFilter;
-    struct Shelf { Filter NimbravoxAudioProcessor::* filter; FloatParameter* NimbravoxAudioProcessor::* parameter; double centreHz, q; };
+    struct Shelf
+    {
+        Filter NimbravoxAudioProcessor::*filter;
+        FloatParameter* NimbravoxAudioProcessor::*parameter;
+        double centreHz, q;
+    };
     constexpr double rate = 48000.0;
 
     for (const auto& [filter, parameter, centreHz, q] : { Shelf { &NimbravoxAudioProcessor::bassFilter, &NimbravoxAudioProcessor::bassParam, 120.0, 0.9 },
@@ -169,7 +174,7 @@ TEST (ProcessorDefaults, BassAndTrebleAreBandShelvesAround120And3500Hz)
             juce::AudioBuffer<float> silence (2, 64);
             silence.clear();
             juce::MidiBuffer midi;
-            processor.processBlock (silence, midi);   // the chain hands the shelf its gain as it runs
+            processor.processBlock (silence, midi); // the chain hands the shelf its gain as it runs
 
             // The trapezoidal shelf: 1 + k (s / q) / (s^2 + s / q + 1), k = 3 v^2 - 1, s pre-warped by tan.
             const double k = 3.0 * value * value - 1.0;
@@ -186,9 +191,14 @@ TEST (ProcessorDefaults, BassAndTrebleAreBandShelvesAround120And3500Hz)
 }
 
 //==============================================================================
-struct BlockSizeCase { int samplesPerBlock, head, tail; };
+struct BlockSizeCase
+{
+    int samplesPerBlock, head, tail;
+};
 
-class ProcessorBlockSizes : public ::testing::TestWithParam<BlockSizeCase> {};
+class ProcessorBlockSizes : public ::testing::TestWithParam<BlockSizeCase>
+{
+};
 
 TEST_P (ProcessorBlockSizes, FollowTheHostsBlockSizeWithinBounds)
 {
@@ -206,14 +216,17 @@ TEST_P (ProcessorBlockSizes, FollowTheHostsBlockSizeWithinBounds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ProcessorBlockSizes, ::testing::Values (
-    BlockSizeCase { 1, 256, 8192 },       BlockSizeCase { 64, 256, 8192 },      BlockSizeCase { 256, 256, 8192 },
-    BlockSizeCase { 257, 512, 8192 },     BlockSizeCase { 512, 512, 8192 },     BlockSizeCase { 1000, 1024, 8192 },
-    BlockSizeCase { 4096, 1024, 8192 },   BlockSizeCase { 32768, 1024, 8192 }));
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorBlockSizes, ::testing::Values (BlockSizeCase { 1, 256, 8192 }, BlockSizeCase { 64, 256, 8192 }, BlockSizeCase { 256, 256, 8192 }, BlockSizeCase { 257, 512, 8192 }, BlockSizeCase { 512, 512, 8192 }, BlockSizeCase { 1000, 1024, 8192 }, BlockSizeCase { 4096, 1024, 8192 }, BlockSizeCase { 32768, 1024, 8192 }));
 
 TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
 {
-    struct Case { double sampleRate; int samplesPerBlock; double storedRate; int head; };
+    struct Case
+    {
+        double sampleRate;
+        int samplesPerBlock;
+        double storedRate;
+        int head;
+    };
 
     for (const auto [sampleRate, samplesPerBlock, storedRate, head] : { Case { 0.0, 512, 44100.0, 512 },
                                                                         Case { -1.0, 100, 44100.0, 256 },
@@ -233,7 +246,10 @@ TEST (ProcessorPreparation, WithoutARateOrABlockSizeSizesButPreparesNothingElse)
 
 TEST (ProcessorPreparation, NegativeBlockSizeFollowsTheBaseBlockSizeThen128WithinTheBounds)
 {
-    struct Case { int baseBlockSize, head; };
+    struct Case
+    {
+        int baseBlockSize, head;
+    };
 
     for (const auto [baseBlockSize, head] : { Case { 300, 512 }, Case { 600, 1024 }, Case { 0, 256 }, Case { -5, 256 } })
     {
@@ -279,7 +295,8 @@ TEST (ProcessorPreparation, SetsUpRampsFiltersFollowersAndDrift)
     EXPECT_EQ (processor.bassFilter.cutoffRamp.current, 120.0f) << "the shelves work at their own frequencies from the start";
     EXPECT_EQ (processor.trebleFilter.cutoffRamp.current, 3500.0f);
 
-    const auto coefficient = [] (double ms) { return std::pow (0.01, 1.0 / (48000.0 * ms * 0.001)); };
+    const auto coefficient = [] (double ms)
+    { return std::pow (0.01, 1.0 / (48000.0 * ms * 0.001)); };
     EXPECT_DOUBLE_EQ (processor.noiseFollower.attack, coefficient (800.0));
     EXPECT_DOUBLE_EQ (processor.noiseFollower.release, coefficient (2000.0));
     EXPECT_DOUBLE_EQ (processor.meterFollower.attack, coefficient (66.0));
@@ -313,7 +330,11 @@ TEST (ProcessorPreparation, AnotherBlockSizeAtTheSameRateKeepsThePartitionsUntil
 {
     // Rebuilding would restart the reverberation from silence in the middle of the host's stream.
     NimbravoxAudioProcessor processor;
-    struct Case { double sampleRate; int samplesPerBlock, head; };
+    struct Case
+    {
+        double sampleRate;
+        int samplesPerBlock, head;
+    };
 
     for (const auto& [sampleRate, samplesPerBlock, head] : { Case { 48000.0, 64, 256 }, Case { 48000.0, 1 << 20, 256 },
                                                              Case { 44100.0, 1 << 20, 1024 }, Case { 44100.0, 300, 1024 },
@@ -335,11 +356,15 @@ TEST (ProcessorPreparation, AnotherBlockSizeAtTheSameRateKeepsThePartitionsUntil
 TEST (ProcessorLayouts, AcceptsMonoToMonoMonoToStereoAndStereoToStereoOnly)
 {
     NimbravoxAudioProcessor processor;
-    const auto set = [] (int channels) { return juce::AudioChannelSet::canonicalChannelSet (channels); };
+    const auto set = [] (int channels)
+    { return juce::AudioChannelSet::canonicalChannelSet (channels); };
 
-    struct Case { int inputs, outputs; bool accepted; };
-    const Case cases[] = { { 1, 1, true }, { 1, 2, true }, { 2, 2, true }, { 2, 1, false },
-                           { 0, 2, false }, { 2, 0, false }, { 6, 6, false }, { 1, 6, false } };
+    struct Case
+    {
+        int inputs, outputs;
+        bool accepted;
+    };
+    const Case cases[] = { { 1, 1, true }, { 1, 2, true }, { 2, 2, true }, { 2, 1, false }, { 0, 2, false }, { 2, 0, false }, { 6, 6, false }, { 1, 6, false } };
 
     for (const auto& [inputs, outputs, accepted] : cases)
     {
@@ -359,7 +384,8 @@ TEST (ProcessorHandOver, TargetsSetOnAnotherThreadReachTheAudioThreadsRamp)
     NimbravoxAudioProcessor processor;
     processor.prepareToPlay (44100.0, 512);
 
-    std::thread host ([&] { processor.reverbMixParam->setValue (1.0f); processor.decayParam->setValue (0.0f); });
+    std::thread host ([&]
+                      { processor.reverbMixParam->setValue (1.0f); processor.decayParam->setValue (0.0f); });
     host.join();
 
     float value = 0.0f;
@@ -374,9 +400,9 @@ TEST (ProcessorHandOver, TargetsSetOnAnotherThreadReachTheAudioThreadsRamp)
 TEST (ProcessorHandOver, ARampStartsFromWhereTheValueIsWhenTheAudioThreadTakesTheTarget)
 {
     NimbravoxAudioProcessor processor;
-    processor.prepareToPlay (44100.0, 512);   // mix settled at 0.5
+    processor.prepareToPlay (44100.0, 512); // mix settled at 0.5
     processor.reverbMixParam->setValue (0.0f);
-    processor.reverbMixParam->setValue (1.0f);  // only the latest target counts
+    processor.reverbMixParam->setValue (1.0f); // only the latest target counts
 
     const float first = processor.mixLevel.next();
     EXPECT_FLOAT_EQ (first, 0.5f + 0.5f / 441.0f);
@@ -392,7 +418,7 @@ TEST (ProcessorHandOver, ParameterChangesWhileTheAudioThreadRunsAreSeenWhole)
     std::atomic<bool> done { false };
 
     std::thread host ([&]
-    {
+                      {
         for (int i = 0; i < 20000; ++i)
         {
             processor.outputVolumeParam->setValue ((i & 1) != 0 ? 1.0f : 0.0f);
@@ -401,8 +427,7 @@ TEST (ProcessorHandOver, ParameterChangesWhileTheAudioThreadRunsAreSeenWhole)
             processor.hqEnabled = (i & 1) != 0 ? 1.0 : 0.0;
         }
 
-        done = true;
-    });
+        done = true; });
 
     float lowestGain = 4.0f, highestGain = 0.0f;
     bool slotsValid = true;

@@ -11,10 +11,10 @@ namespace
 class PresetFolderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override    { clear(); }
+    void SetUp() override { clear(); }
     void TearDown() override { clear(); }
 
-    static juce::File home()      { return juce::File::getSpecialLocation (juce::File::userHomeDirectory); }
+    static juce::File home() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory); }
     static juce::File documents() { return home().getChildFile ("Documents"); }
     static juce::File elsewhere() { return home().getChildFile ("elsewhere"); }
 
@@ -72,7 +72,8 @@ TEST_F (PresetFolderTest, ALinkedMakerFolderIsFollowed)
     ASSERT_TRUE (documents().createDirectory());
     ASSERT_TRUE (elsewhere().createDirectory());
     ASSERT_EQ (::symlink (elsewhere().getFullPathName().toRawUTF8(),
-                          documents().getChildFile ("Brovantine").getFullPathName().toRawUTF8()), 0);
+                          documents().getChildFile ("Brovantine").getFullPathName().toRawUTF8()),
+               0);
 
     const auto folder = names.getPresetFolder();
     EXPECT_EQ (folder, elsewhere().getChildFile ("Presets/Nimbravox"));
@@ -84,7 +85,8 @@ TEST_F (PresetFolderTest, ALinkedPresetsFolderIsFollowed)
     ASSERT_TRUE (documents().getChildFile ("Brovantine").createDirectory());
     ASSERT_TRUE (elsewhere().createDirectory());
     ASSERT_EQ (::symlink (elsewhere().getFullPathName().toRawUTF8(),
-                          documents().getChildFile ("Brovantine/Presets").getFullPathName().toRawUTF8()), 0);
+                          documents().getChildFile ("Brovantine/Presets").getFullPathName().toRawUTF8()),
+               0);
 
     EXPECT_EQ (names.getPresetFolder(), elsewhere().getChildFile ("Nimbravox"));
 }

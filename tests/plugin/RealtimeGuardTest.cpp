@@ -30,23 +30,33 @@ struct HeapCase
 };
 
 const HeapCase heapCases[] = {
-    { "malloc and free", [] { cFree (cAllocate (100)); }, 1, 1 },
-    { "free of null", [] { cFree (nullptr); }, 0, 0 },
+    { "malloc and free", []
+      { cFree (cAllocate (100)); },
+      1, 1 },
+    { "free of null", []
+      { cFree (nullptr); },
+      0, 0 },
     { "new and delete",
-      [] {
+      []
+      {
           auto* volatile p = new int (3);
           delete p;
       },
       1, 1 },
     { "aligned new",
-      [] {
-          struct alignas (64) Wide { float x[16]; };
+      []
+      {
+          struct alignas (64) Wide
+          {
+              float x[16];
+          };
           auto* volatile p = new Wide();
           delete p;
       },
       1, 1 },
     { "vector growth",
-      [] {
+      []
+      {
           std::vector<float> v;
           v.resize (10);
           v.resize (1000);
@@ -54,9 +64,12 @@ const HeapCase heapCases[] = {
           (void) sink;
       },
       2, 2 },
-    { "shared_ptr", [] { auto p = std::make_shared<double> (1.0); auto* volatile sink = p.get(); (void) sink; }, 1, 1 },
+    { "shared_ptr", []
+      { auto p = std::make_shared<double> (1.0); auto* volatile sink = p.get(); (void) sink; },
+      1, 1 },
     { "no heap at all",
-      [] {
+      []
+      {
           float local[64] {};
           volatile float sum = 0;
           for (auto x : local)
@@ -84,10 +97,10 @@ TEST (RealtimeGuard, IgnoresHeapCallsOutsideTheScopeAndOnOtherThreads)
 {
     cFree (cAllocate (10)); // before: not counted
     RealtimeScope scope;
-    std::thread other ([] {
+    std::thread other ([]
+                       {
         for (int i = 0; i < 100; ++i)
-            cFree (cAllocate (64));
-    });
+            cFree (cAllocate (64)); });
     other.join();
     const auto seen = scope.violations();
     // std::thread's own state is allocated by this thread; only the other thread's 100 pairs must be missing.
@@ -110,12 +123,12 @@ TEST (RealtimeGuard, CountsOnlyLocksHeldBySomeoneElse)
 
     std::atomic<bool> held { false };
     std::atomic<int> holderId { 0 };
-    std::thread holder ([&] {
+    std::thread holder ([&]
+                        {
         std::lock_guard<std::mutex> lock (mutex);
         holderId = (int) ::gettid();
         held = true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    });
+        std::this_thread::sleep_for (std::chrono::milliseconds (50)); });
     while (! held)
         std::this_thread::yield();
 

@@ -116,7 +116,7 @@ TEST_P (RealtimeSafety, ProcessBlockNeverAllocatesNorWaitsForALock)
         block.length = lengths (random);
         for (auto& value : block.parameterValues)
             value = unit (random);
-        block.parameterValues[8] = unit (random) < 0.1f ? 1.0f : 0.0f;  // bypass now and then
+        block.parameterValues[8] = unit (random) < 0.1f ? 1.0f : 0.0f; // bypass now and then
         block.mono = unit (random) < 0.5f;
         block.limiter = unit (random) < 0.5f;
     }
@@ -127,7 +127,8 @@ TEST_P (RealtimeSafety, ProcessBlockNeverAllocatesNorWaitsForALock)
     findings.reserve (blocks.size());
     int nonFiniteBlocks = 0, workLength = preparedLength;
 
-    std::thread audioThread ([&] {
+    std::thread audioThread ([&]
+                             {
         for (int index = 0; index < numBlocks; ++index)
         {
             const auto& block = blocks[(size_t) index];
@@ -184,8 +185,7 @@ TEST_P (RealtimeSafety, ProcessBlockNeverAllocatesNorWaitsForALock)
                         channel = c.numOutputs;
                         break;
                     }
-        }
-    });
+        } });
     audioThread.join();
 
     std::ostringstream report;
@@ -196,7 +196,8 @@ TEST_P (RealtimeSafety, ProcessBlockNeverAllocatesNorWaitsForALock)
                << ": " << f.seen.allocations << " allocations (last " << f.seen.lastAllocationSize << " bytes), "
                << f.seen.deallocations << " frees, " << f.seen.contendedLocks << " lock waits\n";
     }
-    EXPECT_TRUE (findings.empty()) << findings.size() << " unsafe calls, the first of them:\n" << report.str();
+    EXPECT_TRUE (findings.empty()) << findings.size() << " unsafe calls, the first of them:\n"
+                                   << report.str();
     EXPECT_EQ (nonFiniteBlocks, 0);
 }
 

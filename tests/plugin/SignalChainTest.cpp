@@ -19,7 +19,7 @@ namespace
 using namespace ProcessorHarness;
 
 constexpr double rate = 44100.0;
-constexpr int warmUpBlocks = 2;   // the start-up fade's silent and faded blocks
+constexpr int warmUpBlocks = 2; // the start-up fade's silent and faded blocks
 
 float inputStage (float x) { return (float) (1.25 * saturate (0.8 * x)); }
 
@@ -43,12 +43,14 @@ std::unique_ptr<NimbravoxAudioProcessor> pastStartUp (const Settings& s, double 
 }
 
 //==============================================================================
-struct SaturateCase { double u, expected; };
+struct SaturateCase
+{
+    double u, expected;
+};
 
 TEST (Saturate, MatchesItsCurveAndStaysWithinOne)
 {
-    const SaturateCase cases[] { { 0.0, 0.0 }, { 1.0, 0.7610401 }, { 2.0, 0.9648796 }, { 4.0, 0.9989410 },
-                                 { -1.0, -0.7610401 }, { -4.0, -0.9989410 } };
+    const SaturateCase cases[] { { 0.0, 0.0 }, { 1.0, 0.7610401 }, { 2.0, 0.9648796 }, { 4.0, 0.9989410 }, { -1.0, -0.7610401 }, { -4.0, -0.9989410 } };
     for (const auto& c : cases)
         EXPECT_NEAR (saturate (c.u), c.expected, 5.0e-8) << "u = " << c.u;
 
@@ -67,11 +69,16 @@ TEST (Saturate, MatchesItsCurveAndStaysWithinOne)
 //==============================================================================
 /** Mix 1, no noise, HQ off and flat shelves leave the convolution alone: the output is the input
     stage's output convolved with 0.98 x the short impulse response. */
-struct WetCase { int preparedBlock, hostBlock; };
+struct WetCase
+{
+    int preparedBlock, hostBlock;
+};
 
 void PrintTo (const WetCase& c, std::ostream* os) { *os << "prepared " << c.preparedBlock << ", host " << c.hostBlock; }
 
-class WetPath : public ::testing::TestWithParam<WetCase> {};
+class WetPath : public ::testing::TestWithParam<WetCase>
+{
+};
 
 TEST_P (WetPath, IsTheDirectConvolutionOfTheInputStage)
 {
@@ -109,8 +116,7 @@ TEST_P (WetPath, IsTheDirectConvolutionOfTheInputStage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BlockSizes, WetPath, ::testing::Values (
-    WetCase { 512, 512 }, WetCase { 256, 37 }, WetCase { 64, 1000 }, WetCase { 512, 4096 }));
+INSTANTIATE_TEST_SUITE_P (BlockSizes, WetPath, ::testing::Values (WetCase { 512, 512 }, WetCase { 256, 37 }, WetCase { 64, 1000 }, WetCase { 512, 4096 }));
 
 //==============================================================================
 /** A wet stage that stops running (a Decay switch with HQ off, HQ off, the Bypass) and runs again
@@ -126,13 +132,15 @@ struct ResumeCase
 
 void PrintTo (const ResumeCase& c, std::ostream* os) { *os << c.name; }
 
-class WetStageResuming : public ::testing::TestWithParam<ResumeCase> {};
+class WetStageResuming : public ::testing::TestWithParam<ResumeCase>
+{
+};
 
 TEST_P (WetStageResuming, ForgetsWhatItHeardBefore)
 {
     const auto& resumeCase = GetParam();
     constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256, stopBlock = 112, resumeBlock = 375, numBlocks = 520;   // 0.6 s, 2.0 s, 2.77 s
+    constexpr int blockSize = 256, stopBlock = 112, resumeBlock = 375, numBlocks = 520; // 0.6 s, 2.0 s, 2.77 s
     Settings s;
     s.mix = 1.0f;
     s.hq = resumeCase.hq;
@@ -165,7 +173,8 @@ TEST_P (WetStageResuming, ForgetsWhatItHeardBefore)
     };
 
     const auto heard = render (true), reference = render (false);
-    const auto level = [] (const juce::AudioBuffer<float>& x, int from, int length) { return x.getRMSLevel (0, from, length); };
+    const auto level = [] (const juce::AudioBuffer<float>& x, int from, int length)
+    { return x.getRMSLevel (0, from, length); };
     ASSERT_GT (level (heard, stopBlock * blockSize - 4800, 4800), 1.0e-3f) << "the burst's reverb still sounds when the stage stops";
 
     for (int c = 0; c < 2; ++c)
@@ -174,29 +183,43 @@ TEST_P (WetStageResuming, ForgetsWhatItHeardBefore)
                 << "channel " << c << ", " << (double) (i - resumeBlock * blockSize) / sampleRate << " s after resuming";
 }
 
-INSTANTIATE_TEST_SUITE_P (Stages, WetStageResuming, ::testing::Values (
-    ResumeCase { "LongSlotAfterShortDecay", false, [] (NimbravoxAudioProcessor& p) { p.decayParam->setValue (0.0f); },
-                                                   [] (NimbravoxAudioProcessor& p) { p.decayParam->setValue (1.0f); } },
-    ResumeCase { "ShortSlotWhenHqReturns", true, [] (NimbravoxAudioProcessor& p) { p.hqEnabled = 0.0; },
-                                                 [] (NimbravoxAudioProcessor& p) { p.hqEnabled = 1.0; p.decayParam->setValue (0.0f); } },
-    ResumeCase { "EverythingAfterBypass", false, [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (1.0f); },
-                                                 [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (0.0f); } },
-    ResumeCase { "EverythingAfterBypassInHq", true, [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (1.0f); },
-                                                    [] (NimbravoxAudioProcessor& p) { p.bypassParam->setValue (0.0f); } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Stages, WetStageResuming, ::testing::Values (ResumeCase { "LongSlotAfterShortDecay", false, [] (NimbravoxAudioProcessor& p)
+                                                                                    { p.decayParam->setValue (0.0f); },
+                                                                                    [] (NimbravoxAudioProcessor& p)
+                                                                                    { p.decayParam->setValue (1.0f); } },
+                                                                       ResumeCase { "ShortSlotWhenHqReturns", true, [] (NimbravoxAudioProcessor& p)
+                                                                                    { p.hqEnabled = 0.0; },
+                                                                                    [] (NimbravoxAudioProcessor& p)
+                                                                                    { p.hqEnabled = 1.0; p.decayParam->setValue (0.0f); } },
+                                                                       ResumeCase { "EverythingAfterBypass", false, [] (NimbravoxAudioProcessor& p)
+                                                                                    { p.bypassParam->setValue (1.0f); },
+                                                                                    [] (NimbravoxAudioProcessor& p)
+                                                                                    { p.bypassParam->setValue (0.0f); } },
+                                                                       ResumeCase { "EverythingAfterBypassInHq", true, [] (NimbravoxAudioProcessor& p)
+                                                                                    { p.bypassParam->setValue (1.0f); },
+                                                                                    [] (NimbravoxAudioProcessor& p)
+                                                                                    { p.bypassParam->setValue (0.0f); } }),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 //==============================================================================
 /** With HQ on, the slot that is not heard keeps running so that a Decay switch is seamless: from the
     switch on, the output is that of an instance that had the new slot selected all along (the
     pitch shifters, which hold the wet signal heard before, are cleared in both at the switch). */
-struct HqSwitchCase { int preparedBlock, hostBlock; float fromDecay; };
+struct HqSwitchCase
+{
+    int preparedBlock, hostBlock;
+    float fromDecay;
+};
 
 void PrintTo (const HqSwitchCase& c, std::ostream* os)
 {
     *os << "prepared " << c.preparedBlock << ", host " << c.hostBlock << ", from Decay " << c.fromDecay;
 }
 
-class HqDecaySwitch : public ::testing::TestWithParam<HqSwitchCase> {};
+class HqDecaySwitch : public ::testing::TestWithParam<HqSwitchCase>
+{
+};
 
 TEST_P (HqDecaySwitch, IsSeamless)
 {
@@ -205,7 +228,7 @@ TEST_P (HqDecaySwitch, IsSeamless)
     Settings s;
     s.hq = true;
     s.mix = 1.0f;
-    s.bass = s.treble = flatTone;   // flat shelves pass the wet signal whatever their state
+    s.bass = s.treble = flatTone; // flat shelves pass the wet signal whatever their state
 
     s.decay = fromDecay;
     auto switched = makeProcessor (s, rate, preparedBlock);
@@ -237,8 +260,7 @@ TEST_P (HqDecaySwitch, IsSeamless)
             ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), 2.0e-5f) << "channel " << c << ", " << i - switchAt << " samples after the switch";
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, HqDecaySwitch, ::testing::Values (
-    HqSwitchCase { 64, 64, 1.0f }, HqSwitchCase { 256, 100, 1.0f }, HqSwitchCase { 256, 100, 0.0f }, HqSwitchCase { 1024, 1024, 0.0f }));
+INSTANTIATE_TEST_SUITE_P (Blocks, HqDecaySwitch, ::testing::Values (HqSwitchCase { 64, 64, 1.0f }, HqSwitchCase { 256, 100, 1.0f }, HqSwitchCase { 256, 100, 0.0f }, HqSwitchCase { 1024, 1024, 0.0f }));
 
 //==============================================================================
 /** Runs seeded noise through an instance with every stage busy (HQ, noise following the signal),
@@ -309,11 +331,18 @@ struct HostileRun
     }
 };
 
-struct HostileInputCase { const char* name; float value; int length; };
+struct HostileInputCase
+{
+    const char* name;
+    float value;
+    int length;
+};
 
 void PrintTo (const HostileInputCase& c, std::ostream* os) { *os << c.name; }
 
-class HostileSamples : public ::testing::TestWithParam<HostileInputCase> {};
+class HostileSamples : public ::testing::TestWithParam<HostileInputCase>
+{
+};
 
 TEST_P (HostileSamples, LeavesTheOutputFiniteAndAsCleanOnceTheImpulseHasPassed)
 {
@@ -322,30 +351,32 @@ TEST_P (HostileSamples, LeavesTheOutputFiniteAndAsCleanOnceTheImpulseHasPassed)
     int impulseLength = 0;
     double meter = 0.0;
     const auto out = HostileRun::render ([value = value, length = length] (NimbravoxAudioProcessor&, juce::AudioBuffer<float>& signal)
-    {
+                                         {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
-                signal.setSample (c, HostileRun::hostileStart + 100 + i, (i % 2 == 0 || c == 1) ? value : -value);
-    }, impulseLength, meter);
+                signal.setSample (c, HostileRun::hostileStart + 100 + i, (i % 2 == 0 || c == 1) ? value : -value); },
+                                         impulseLength, meter);
 
     HostileRun::expectRecovered (out, HostileRun::cleanRun(), impulseLength, meter);
 }
 
-INSTANTIATE_TEST_SUITE_P (Inputs, HostileSamples, ::testing::Values (
-    HostileInputCase { "OneNaN", std::numeric_limits<float>::quiet_NaN(), 1 },
-    HostileInputCase { "NaNBurst", std::numeric_limits<float>::quiet_NaN(), 700 },
-    HostileInputCase { "OneInf", std::numeric_limits<float>::infinity(), 1 },
-    HostileInputCase { "MinusInfBurst", -std::numeric_limits<float>::infinity(), 300 },
-    HostileInputCase { "DenormalBurst", 1.0e-40f, 5000 },
-    HostileInputCase { "HugeBurst", 1.0e30f, 300 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Inputs, HostileSamples, ::testing::Values (HostileInputCase { "OneNaN", std::numeric_limits<float>::quiet_NaN(), 1 }, HostileInputCase { "NaNBurst", std::numeric_limits<float>::quiet_NaN(), 700 }, HostileInputCase { "OneInf", std::numeric_limits<float>::infinity(), 1 }, HostileInputCase { "MinusInfBurst", -std::numeric_limits<float>::infinity(), 300 }, HostileInputCase { "DenormalBurst", 1.0e-40f, 5000 }, HostileInputCase { "HugeBurst", 1.0e30f, 300 }),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 /** A stage whose state has turned non-finite, whatever the cause, is cleared at the next block. */
-struct PoisonCase { const char* name; void (*poison) (NimbravoxAudioProcessor&); bool switchDecay = false; };
+struct PoisonCase
+{
+    const char* name;
+    void (*poison) (NimbravoxAudioProcessor&);
+    bool switchDecay = false;
+};
 
 void PrintTo (const PoisonCase& c, std::ostream* os) { *os << c.name; }
 
-class PoisonedStage : public ::testing::TestWithParam<PoisonCase> {};
+class PoisonedStage : public ::testing::TestWithParam<PoisonCase>
+{
+};
 
 TEST_P (PoisonedStage, IsClearedAndTheOutputRecovers)
 {
@@ -353,31 +384,38 @@ TEST_P (PoisonedStage, IsClearedAndTheOutputRecovers)
     double meter = 0.0;
     const auto [name, poison, switchDecay] = GetParam();
     juce::ignoreUnused (name);
-    const auto out = HostileRun::render ([poison = poison] (NimbravoxAudioProcessor& p, juce::AudioBuffer<float>&) { poison (p); },
+    const auto out = HostileRun::render ([poison = poison] (NimbravoxAudioProcessor& p, juce::AudioBuffer<float>&)
+                                         { poison (p); },
                                          impulseLength, meter, switchDecay);
     HostileRun::expectRecovered (out, HostileRun::cleanRun (switchDecay), impulseLength, meter, switchDecay);
 }
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-INSTANTIATE_TEST_SUITE_P (Stages, PoisonedStage, ::testing::Values (
-    PoisonCase { "BassShelf", [] (NimbravoxAudioProcessor& p) { p.bassFilter.s1[0] = nan; } },
-    PoisonCase { "TrebleShelf", [] (NimbravoxAudioProcessor& p) { p.trebleFilter.s2[1] = std::numeric_limits<float>::infinity(); } },
-    PoisonCase { "NoiseFollower", [] (NimbravoxAudioProcessor& p) { p.noiseFollower.setEnvelope (0, nan); } },
-    PoisonCase { "MeterFollower", [] (NimbravoxAudioProcessor& p) { p.meterFollower.setEnvelope (1, nan); } },
-    PoisonCase { "MixTarget", [] (NimbravoxAudioProcessor& p) { p.mixLevel.setTarget (nan); } },
-    PoisonCase { "UnheardSlotHeardLater", [] (NimbravoxAudioProcessor& p)
-    {
-        float sample = nan, ignored = 0.0f;
-        p.convolversRight[0]->process (&sample, &ignored, 1);
-    }, true },
-    PoisonCase { "HeardSlotThenPreparedAgain", [] (NimbravoxAudioProcessor& p)
-    {
-        float sample = nan, ignored = 0.0f;
-        p.convolversLeft[1]->process (&sample, &ignored, 1);
-        p.prepareToPlay (HostileRun::sampleRate, HostileRun::blockSize);
-    } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Stages, PoisonedStage, ::testing::Values (PoisonCase { "BassShelf", [] (NimbravoxAudioProcessor& p)
+                                                                                 { p.bassFilter.s1[0] = nan; } },
+                                                                    PoisonCase { "TrebleShelf", [] (NimbravoxAudioProcessor& p)
+                                                                                 { p.trebleFilter.s2[1] = std::numeric_limits<float>::infinity(); } },
+                                                                    PoisonCase { "NoiseFollower", [] (NimbravoxAudioProcessor& p)
+                                                                                 { p.noiseFollower.setEnvelope (0, nan); } },
+                                                                    PoisonCase { "MeterFollower", [] (NimbravoxAudioProcessor& p)
+                                                                                 { p.meterFollower.setEnvelope (1, nan); } },
+                                                                    PoisonCase { "MixTarget", [] (NimbravoxAudioProcessor& p)
+                                                                                 { p.mixLevel.setTarget (nan); } },
+                                                                    PoisonCase { "UnheardSlotHeardLater", [] (NimbravoxAudioProcessor& p)
+                                                                                 {
+                                                                                     float sample = nan, ignored = 0.0f;
+                                                                                     p.convolversRight[0]->process (&sample, &ignored, 1);
+                                                                                 },
+                                                                                 true },
+                                                                    PoisonCase { "HeardSlotThenPreparedAgain", [] (NimbravoxAudioProcessor& p)
+                                                                                 {
+                                                                                     float sample = nan, ignored = 0.0f;
+                                                                                     p.convolversLeft[1]->process (&sample, &ignored, 1);
+                                                                                     p.prepareToPlay (HostileRun::sampleRate, HostileRun::blockSize);
+                                                                                 } }),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 //==============================================================================
 TEST (SignalChain, MixZeroGivesTheDryPathPlusTheNoiseBed)
@@ -397,7 +435,7 @@ TEST (SignalChain, MixZeroGivesTheDryPathPlusTheNoiseBed)
     const auto* bed = p->noiseBed.getReadPointer (0);
     for (int i = 0; i < 512; ++i)
     {
-        const auto y = level * bed[(int) start + i];   // at 44.1 kHz the bed is read sample by sample
+        const auto y = level * bed[(int) start + i]; // at 44.1 kHz the bed is read sample by sample
         for (int c = 0; c < 2; ++c)
             ASSERT_EQ (block.getSample (c, i), inputStage (input.getSample (c, i)) + y) << "channel " << c << ", sample " << i;
     }
@@ -447,7 +485,9 @@ TEST (SignalChain, NoiseWrapExtrapolatesFromTheFirstTwoSamplesAt48000)
 /** The start-up fade: the first block silent and the second faded in linearly (sample k of n
     multiplied by k / n) for blocks up to 4096 samples; beyond that, 4096 silent samples, then a
     fade-in over the next 4096, whatever the block lengths. */
-class StartUpFade : public ::testing::TestWithParam<int> {};
+class StartUpFade : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P (StartUpFade, SilencesAndFadesInTheFirstSamples)
 {
@@ -456,7 +496,9 @@ TEST_P (StartUpFade, SilencesAndFadesInTheFirstSamples)
     s.bypass = 1.0f;
     auto p = makeProcessor (s, rate, blockSize);
     const int part = juce::jmin (blockSize, 4096);
-    const auto expectedGain = [part] (int k) { return k < part ? 0.0f : k < 2 * part ? (float) (k - part) / (float) part : 1.0f; };
+    const auto expectedGain = [part] (int k)
+    { return k < part ? 0.0f : k < 2 * part ? (float) (k - part) / (float) part
+                                            : 1.0f; };
 
     const int length = juce::jmax (3 * blockSize, 2 * part + 100);
     juce::AudioBuffer<float> signal (2, length);
@@ -510,8 +552,8 @@ TEST (SignalChain, LimiterBoundsEverySampleToOne)
     Settings s;
     s.mix = 0.7f;
     s.noise = 1.0f;
-    s.inputVolume = s.outputVolume = 1.0f;   // x4 each
-    s.bass = s.treble = 1.0f;                // +2 on both shelves
+    s.inputVolume = s.outputVolume = 1.0f; // x4 each
+    s.bass = s.treble = 1.0f; // +2 on both shelves
     s.limiter = true;
     s.hq = true;
     auto p = makeProcessor (s, rate, 256);
@@ -544,7 +586,8 @@ TEST (SignalChain, ClickCrossingItsEndMidBlockAddsNothingAfterIt)
     for (int i = 0; i < out.getNumSamples(); ++i)
     {
         // At 44.1 kHz with no speed offset every position is whole: the click's own samples at 0.49.
-        const float expected = i < length - 1 ? (float) (click[i] * 0.49) : i == length - 1 ? click[i] : 0.0f;
+        const float expected = i < length - 1 ? (float) (click[i] * 0.49) : i == length - 1 ? click[i]
+                                                                                            : 0.0f;
         ASSERT_EQ (out.getSample (1, i), inputStage (0.0f) + expected) << "sample " << i;
     }
     EXPECT_FALSE (p->clickActive.load());
@@ -557,11 +600,17 @@ struct AnyLayoutProcessor : NimbravoxAudioProcessor
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 };
 
-struct LayoutCase { int inputs, outputs; bool mono; };
+struct LayoutCase
+{
+    int inputs, outputs;
+    bool mono;
+};
 
 void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.inputs << " in, " << c.outputs << " out" << (c.mono ? ", mono" : ""); }
 
-class MonoInput : public ::testing::TestWithParam<LayoutCase> {};
+class MonoInput : public ::testing::TestWithParam<LayoutCase>
+{
+};
 
 TEST_P (MonoInput, GivesTheProcessedStereoOfTheInputOnBothChannels)
 {
@@ -582,7 +631,7 @@ TEST_P (MonoInput, GivesTheProcessedStereoOfTheInputOnBothChannels)
     juce::AudioBuffer<float> buffer (outputs, 6000);
     buffer.copyFrom (0, 0, input, 0, 0, 6000);
     if (outputs == 2)
-        buffer.clear (1, 0, 6000);   // a host's second output holds whatever: only channel 0 is read
+        buffer.clear (1, 0, 6000); // a host's second output holds whatever: only channel 0 is read
 
     processInBlocks (*reference, stereo, 256);
     processInBlocks (*tested, buffer, 256);
@@ -596,18 +645,21 @@ TEST_P (MonoInput, GivesTheProcessedStereoOfTheInputOnBothChannels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, MonoInput, ::testing::Values (
-    LayoutCase { 1, 1, false }, LayoutCase { 1, 1, true }, LayoutCase { 1, 2, false }));
+INSTANTIATE_TEST_SUITE_P (Layouts, MonoInput, ::testing::Values (LayoutCase { 1, 1, false }, LayoutCase { 1, 1, true }, LayoutCase { 1, 2, false }));
 
-class OtherLayout : public ::testing::TestWithParam<LayoutCase> {};
+class OtherLayout : public ::testing::TestWithParam<LayoutCase>
+{
+};
 
 TEST_P (OtherLayout, LeavesTheBufferUntouched)
 {
     const auto [inputs, outputs, mono] = GetParam();
     juce::ignoreUnused (mono);
     AnyLayoutProcessor p;
-    const auto set = [] (int n) { return n == 0 ? juce::AudioChannelSet::disabled()
-                                       : n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+    const auto set = [] (int n)
+    { return n == 0   ? juce::AudioChannelSet::disabled()
+             : n == 1 ? juce::AudioChannelSet::mono()
+                      : juce::AudioChannelSet::stereo(); };
     ASSERT_TRUE (p.setBusesLayout ({ { set (inputs) }, { set (outputs) } }));
     p.prepareToPlay (rate, 256);
 
@@ -621,8 +673,7 @@ TEST_P (OtherLayout, LeavesTheBufferUntouched)
     EXPECT_EQ (p.startupStage, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Layouts, OtherLayout, ::testing::Values (
-    LayoutCase { 2, 1, false }, LayoutCase { 0, 2, false }, LayoutCase { 2, 0, false }));
+INSTANTIATE_TEST_SUITE_P (Layouts, OtherLayout, ::testing::Values (LayoutCase { 2, 1, false }, LayoutCase { 0, 2, false }, LayoutCase { 2, 0, false }));
 
 //==============================================================================
 TEST (SignalChain, LongerBlocksThanPreparedGiveTheSameOutputAsThePieces)
@@ -681,7 +732,7 @@ TEST (SignalChain, ClicksTriggeredFromAnotherThreadWhileProcessingStayInsideThei
     // The editor's side of the hand-over: index, position and offset first, clickActive last.
     std::atomic<bool> stop { false };
     std::thread editor ([&]
-    {
+                        {
         juce::Random random (11);
         for (int i = 0; ! stop.load(); ++i)
         {
@@ -690,8 +741,7 @@ TEST (SignalChain, ClicksTriggeredFromAnotherThreadWhileProcessingStayInsideThei
             p->clickSpeedOffset.store (0.31 * random.nextDouble(), std::memory_order_relaxed);
             p->clickActive.store (true, std::memory_order_release);
             std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+        } });
 
     juce::AudioBuffer<float> block (2, 64);
     juce::MidiBuffer midi;
@@ -714,7 +764,7 @@ TEST (SignalChain, ClicksTriggeredFromAnotherThreadWhileProcessingStayInsideThei
 
 TEST (SignalChain, SilentNoiseStopsTheNoiseBedAndTheShelvesFollowTheirLevels)
 {
-    Settings s;   // Bass and Treble 0.5: level 0.25, shelf gain 3 x 0.25 - 1
+    Settings s; // Bass and Treble 0.5: level 0.25, shelf gain 3 x 0.25 - 1
     auto p = pastStartUp (s, rate, 256);
     auto block = seededNoise (2, 256, 0.5f, 1);
     processInBlocks (*p, block, 256);
@@ -725,7 +775,7 @@ TEST (SignalChain, SilentNoiseStopsTheNoiseBedAndTheShelvesFollowTheirLevels)
     p->bassParam->setValue (1.0f);
     p->noiseParam->setValue (0.5f);
     for (int b = 0; b < 4; ++b)
-        processInBlocks (*p, block, 256);   // past the 10 ms ramps
+        processInBlocks (*p, block, 256); // past the 10 ms ramps
     EXPECT_FLOAT_EQ (p->bassFilter.gain, 2.0f);
     EXPECT_GT (p->noisePosition, 0.0);
 }
@@ -841,7 +891,9 @@ struct DryCase
 
 void PrintTo (const DryCase& c, std::ostream* os) { *os << c.what; }
 
-class DryChain : public ::testing::TestWithParam<DryCase> {};
+class DryChain : public ::testing::TestWithParam<DryCase>
+{
+};
 
 TEST_P (DryChain, IsTheReferenceSampleForSample)
 {
@@ -856,7 +908,7 @@ TEST_P (DryChain, IsTheReferenceSampleForSample)
     s.limiter = c.limiter;
     constexpr int blockSize = 256, length = 8 * blockSize;
     auto p = pastStartUp (s, c.rate, blockSize);
-    p->noisePosition = 1000.25;   // between samples at any rate, far from the loop's end
+    p->noisePosition = 1000.25; // between samples at any rate, far from the loop's end
 
     DryChainReference reference (*p);
     ASSERT_GT (p->noiseBed.getNumSamples(), 1000 + length + 2);
@@ -898,15 +950,7 @@ TEST_P (DryChain, IsTheReferenceSampleForSample)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Stages, DryChain, ::testing::Values (
-    DryCase { "input volume x 2.56",                44100.0, 0.8f, 0.5f, 0.0f, 0.5f, false, false, false, false },
-    DryCase { "output volume x 0.36",               44100.0, 0.5f, 0.3f, 0.0f, 0.5f, false, false, false, false },
-    DryCase { "both volumes, mono",                 48000.0, 0.6f, 0.7f, 0.0f, 0.8f, false, false, true,  false },
-    DryCase { "limiter driven x 4",                 44100.0, 0.5f, 1.0f, 0.0f, 1.0f, false, false, false, true },
-    DryCase { "limiter below its knee",             44100.0, 0.5f, 0.5f, 0.0f, 0.2f, false, false, false, true },
-    DryCase { "noise bed between samples",          48000.0, 0.5f, 0.5f, 0.7f, 0.3f, false, false, false, false },
-    DryCase { "noise bed following the envelope",   48000.0, 0.5f, 0.5f, 0.7f, 0.3f, true,  false, false, false },
-    DryCase { "click between samples",              44100.0, 0.5f, 0.5f, 0.0f, 0.1f, false, true,  false, false },
-    DryCase { "everything at 96 kHz",               96000.0, 0.7f, 0.8f, 0.9f, 0.6f, true,  true,  true,  true }),
-    [] (const ::testing::TestParamInfo<DryCase>& param) { return "Case" + std::to_string (param.index); });
+INSTANTIATE_TEST_SUITE_P (Stages, DryChain, ::testing::Values (DryCase { "input volume x 2.56", 44100.0, 0.8f, 0.5f, 0.0f, 0.5f, false, false, false, false }, DryCase { "output volume x 0.36", 44100.0, 0.5f, 0.3f, 0.0f, 0.5f, false, false, false, false }, DryCase { "both volumes, mono", 48000.0, 0.6f, 0.7f, 0.0f, 0.8f, false, false, true, false }, DryCase { "limiter driven x 4", 44100.0, 0.5f, 1.0f, 0.0f, 1.0f, false, false, false, true }, DryCase { "limiter below its knee", 44100.0, 0.5f, 0.5f, 0.0f, 0.2f, false, false, false, true }, DryCase { "noise bed between samples", 48000.0, 0.5f, 0.5f, 0.7f, 0.3f, false, false, false, false }, DryCase { "noise bed following the envelope", 48000.0, 0.5f, 0.5f, 0.7f, 0.3f, true, false, false, false }, DryCase { "click between samples", 44100.0, 0.5f, 0.5f, 0.0f, 0.1f, false, true, false, false }, DryCase { "everything at 96 kHz", 96000.0, 0.7f, 0.8f, 0.9f, 0.6f, true, true, true, true }),
+                          [] (const ::testing::TestParamInfo<DryCase>& param)
+                          { return "Case" + std::to_string (param.index); });
 } // namespace

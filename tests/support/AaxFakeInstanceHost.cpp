@@ -6,11 +6,11 @@ int aaxChannelCount (AAX_EStemFormat format)
 {
     switch (format)
     {
-        case AAX_EStemFormat::none:       return 0;
-        case AAX_EStemFormat::mono:       return 1;
-        case AAX_EStemFormat::stereo:     return 2;
-        case AAX_EStemFormat::lcr:        return 3;
-        case AAX_EStemFormat::quad:       return 4;
+        case AAX_EStemFormat::none: return 0;
+        case AAX_EStemFormat::mono: return 1;
+        case AAX_EStemFormat::stereo: return 2;
+        case AAX_EStemFormat::lcr: return 3;
+        case AAX_EStemFormat::quad: return 4;
         case AAX_EStemFormat::surround50: return 5;
         case AAX_EStemFormat::surround51: return 6;
         case AAX_EStemFormat::surround70: return 7;

@@ -4,14 +4,15 @@
 
 namespace
 {
-    /** The object the recorder handed out behind a pointer the plug-in passes back; nullptr for any other. */
-    template <typename Owned, typename Interface>
-    Owned* findHandedOut (const std::vector<std::unique_ptr<Owned>>& handedOut, Interface* pointer)
-    {
-        const auto found = std::find_if (handedOut.begin(), handedOut.end(),
-                                         [pointer] (const auto& owned) { return owned.get() == pointer; });
-        return found != handedOut.end() ? found->get() : nullptr;
-    }
+/** The object the recorder handed out behind a pointer the plug-in passes back; nullptr for any other. */
+template <typename Owned, typename Interface>
+Owned* findHandedOut (const std::vector<std::unique_ptr<Owned>>& handedOut, Interface* pointer)
+{
+    const auto found = std::find_if (handedOut.begin(), handedOut.end(),
+                                     [pointer] (const auto& owned)
+                                     { return owned.get() == pointer; });
+    return found != handedOut.end() ? found->get() : nullptr;
+}
 }
 
 std::optional<int32_t> AaxRecordingCollection::Component::property (AAX_EProperty key) const

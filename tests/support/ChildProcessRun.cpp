@@ -10,22 +10,22 @@
 
 namespace
 {
-    juce::String describe (int status)
-    {
-        if (WIFEXITED (status))
-            return "exit " + juce::String (WEXITSTATUS (status));
+juce::String describe (int status)
+{
+    if (WIFEXITED (status))
+        return "exit " + juce::String (WEXITSTATUS (status));
 
-        if (WIFSIGNALED (status))
-            return "signal " + juce::String (WTERMSIG (status)) + " (" + juce::String (::strsignal (WTERMSIG (status))) + ")";
+    if (WIFSIGNALED (status))
+        return "signal " + juce::String (WTERMSIG (status)) + " (" + juce::String (::strsignal (WTERMSIG (status))) + ")";
 
-        return "status " + juce::String (status);
-    }
+    return "status " + juce::String (status);
+}
 
-    int millisecondsLeft (juce::uint32 deadline)
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-        return now >= deadline ? 0 : (int) (deadline - now);
-    }
+int millisecondsLeft (juce::uint32 deadline)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    return now >= deadline ? 0 : (int) (deadline - now);
+}
 }
 
 juce::String ChildProcessRun::waitForEnd (int pid, int timeoutMs)
@@ -59,7 +59,8 @@ ChildProcessRun::Result ChildProcessRun::run (const juce::StringArray& command, 
     for (const auto& word : command)
         argv.push_back (::strdup (word.toRawUTF8()));
     argv.push_back (nullptr);
-    const auto freeArguments = [&argv] { for (auto* word : argv) ::free (word); };
+    const auto freeArguments = [&argv]
+    { for (auto* word : argv) ::free (word); };
 
     int output[2];
     if (command.isEmpty() || ::pipe (output) != 0)

@@ -4,8 +4,8 @@
 
 namespace juce
 {
-    // JUCE's Linux message loop step (juce_linux_Messaging.cpp); not declared in a public header.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+// JUCE's Linux message loop step (juce_linux_Messaging.cpp); not declared in a public header.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
 namespace MessagePump
@@ -27,6 +27,8 @@ bool runUntil (const std::function<bool()>& done, int timeoutMs)
 
 void run (int milliseconds)
 {
-    runUntil ([] { return false; }, milliseconds);
+    runUntil ([]
+              { return false; },
+              milliseconds);
 }
 }

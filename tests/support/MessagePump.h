@@ -6,9 +6,9 @@
     messages, timers, X events) for a while, so asynchronous menus, action messages and timers get to run. */
 namespace MessagePump
 {
-    /** Dispatches messages for about `milliseconds`. */
-    void run (int milliseconds);
+/** Dispatches messages for about `milliseconds`. */
+void run (int milliseconds);
 
-    /** Dispatches messages until `done` returns true or `timeoutMs` passes; returns `done()`. */
-    bool runUntil (const std::function<bool()>& done, int timeoutMs);
+/** Dispatches messages until `done` returns true or `timeoutMs` passes; returns `done()`. */
+bool runUntil (const std::function<bool()>& done, int timeoutMs);
 }

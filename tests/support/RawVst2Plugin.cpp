@@ -8,31 +8,31 @@
 
 namespace
 {
-    // The VST2 ABI's numbers, written out on purpose.
-    constexpr int effOpenOpcode = 0;
-    constexpr int effCloseOpcode = 1;
-    constexpr int effSetSampleRateOpcode = 10;
-    constexpr int effSetBlockSizeOpcode = 11;
-    constexpr int effMainsChangedOpcode = 12;
-    constexpr int effGetChunkOpcode = 23;
-    constexpr int effSetChunkOpcode = 24;
-    constexpr int effSetSpeakerArrangementOpcode = 42;
-    constexpr int audioMasterVersionOpcode = 1;
-    constexpr int speakerArrangementMono = 0;
-    constexpr int speakerArrangementStereo = 1;
+// The VST2 ABI's numbers, written out on purpose.
+constexpr int effOpenOpcode = 0;
+constexpr int effCloseOpcode = 1;
+constexpr int effSetSampleRateOpcode = 10;
+constexpr int effSetBlockSizeOpcode = 11;
+constexpr int effMainsChangedOpcode = 12;
+constexpr int effGetChunkOpcode = 23;
+constexpr int effSetChunkOpcode = 24;
+constexpr int effSetSpeakerArrangementOpcode = 42;
+constexpr int audioMasterVersionOpcode = 1;
+constexpr int speakerArrangementMono = 0;
+constexpr int speakerArrangementStereo = 1;
 
-    VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void* const, float)
-    {
-        return opcode == audioMasterVersionOpcode ? 2400 : 0;
-    }
+VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void* const, float)
+{
+    return opcode == audioMasterVersionOpcode ? 2400 : 0;
+}
 
-    VstSpeakerArrangement arrangementOf (int numChannels)
-    {
-        VstSpeakerArrangement arrangement {};
-        arrangement.type = numChannels == 1 ? speakerArrangementMono : speakerArrangementStereo;
-        arrangement.numChannels = numChannels;
-        return arrangement;
-    }
+VstSpeakerArrangement arrangementOf (int numChannels)
+{
+    VstSpeakerArrangement arrangement {};
+    arrangement.type = numChannels == 1 ? speakerArrangementMono : speakerArrangementStereo;
+    arrangement.numChannels = numChannels;
+    return arrangement;
+}
 }
 
 RawVst2Plugin::RawVst2Plugin (void* library)
@@ -63,7 +63,8 @@ bool RawVst2Plugin::open (int numInputs, int numOutputs, double sampleRate, int 
 
     auto input = arrangementOf (numInputs), output = arrangementOf (numOutputs);
     if (effect->dispatcher (effect, effSetSpeakerArrangementOpcode, 0, reinterpret_cast<VstIntPtr> (&input),
-                            &output, 0.0f) != 1)
+                            &output, 0.0f)
+        != 1)
         return false;
 
     numInputChannels = numInputs;

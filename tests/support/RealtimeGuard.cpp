@@ -10,18 +10,18 @@
 #include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define NIMBRAVOX_SANITIZER_OWNS_HEAP 1
+#define NIMBRAVOX_SANITIZER_OWNS_HEAP 1
 #endif
 #if defined(__SANITIZE_THREAD__)
- #define NIMBRAVOX_SANITIZER_OWNS_LOCKS 1
+#define NIMBRAVOX_SANITIZER_OWNS_LOCKS 1
 #endif
 #if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define NIMBRAVOX_SANITIZER_OWNS_HEAP 1
- #endif
- #if __has_feature(thread_sanitizer)
-  #define NIMBRAVOX_SANITIZER_OWNS_LOCKS 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NIMBRAVOX_SANITIZER_OWNS_HEAP 1
+#endif
+#if __has_feature(thread_sanitizer)
+#define NIMBRAVOX_SANITIZER_OWNS_LOCKS 1
+#endif
 #endif
 
 namespace
@@ -100,82 +100,82 @@ void sanitizerFreeHook (const volatile void* pointer) { noteDeallocation (pointe
 
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void* __libc_valloc (std::size_t);
-void* __libc_pvalloc (std::size_t);
-void __libc_free (void*);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void* __libc_valloc (std::size_t);
+    void* __libc_pvalloc (std::size_t);
+    void __libc_free (void*);
 
-void* malloc (std::size_t size)
-{
-    noteAllocation (size);
-    return __libc_malloc (size);
-}
-
-void* calloc (std::size_t count, std::size_t size)
-{
-    noteAllocation (count * size);
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, std::size_t size)
-{
-    noteAllocation (size);
-    return __libc_realloc (pointer, size);
-}
-
-void* reallocarray (void* pointer, std::size_t count, std::size_t size)
-{
-    std::size_t total = 0;
-    if (__builtin_mul_overflow (count, size, &total))
+    void* malloc (std::size_t size)
     {
-        errno = ENOMEM;
-        return nullptr;
+        noteAllocation (size);
+        return __libc_malloc (size);
     }
-    return realloc (pointer, total);
-}
 
-void* memalign (std::size_t alignment, std::size_t size)
-{
-    noteAllocation (size);
-    return __libc_memalign (alignment, size);
-}
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        noteAllocation (count * size);
+        return __libc_calloc (count, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    return memalign (alignment, size);
-}
+    void* realloc (void* pointer, std::size_t size)
+    {
+        noteAllocation (size);
+        return __libc_realloc (pointer, size);
+    }
 
-int posix_memalign (void** result, std::size_t alignment, std::size_t size)
-{
-    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    void* pointer = memalign (alignment, size);
-    if (pointer == nullptr)
-        return ENOMEM;
-    *result = pointer;
-    return 0;
-}
+    void* reallocarray (void* pointer, std::size_t count, std::size_t size)
+    {
+        std::size_t total = 0;
+        if (__builtin_mul_overflow (count, size, &total))
+        {
+            errno = ENOMEM;
+            return nullptr;
+        }
+        return realloc (pointer, total);
+    }
 
-void* valloc (std::size_t size)
-{
-    noteAllocation (size);
-    return __libc_valloc (size);
-}
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation (size);
+        return __libc_memalign (alignment, size);
+    }
 
-void* pvalloc (std::size_t size)
-{
-    noteAllocation (size);
-    return __libc_pvalloc (size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        return memalign (alignment, size);
+    }
 
-void free (void* pointer)
-{
-    noteDeallocation (pointer);
-    __libc_free (pointer);
-}
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        void* pointer = memalign (alignment, size);
+        if (pointer == nullptr)
+            return ENOMEM;
+        *result = pointer;
+        return 0;
+    }
+
+    void* valloc (std::size_t size)
+    {
+        noteAllocation (size);
+        return __libc_valloc (size);
+    }
+
+    void* pvalloc (std::size_t size)
+    {
+        noteAllocation (size);
+        return __libc_pvalloc (size);
+    }
+
+    void free (void* pointer)
+    {
+        noteDeallocation (pointer);
+        __libc_free (pointer);
+    }
 } // extern "C"
 
 namespace
@@ -256,7 +256,7 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
         if (counts.contendedLocks < counts.maxRecordedMutexes)
         {
             counts.contendedMutexes[counts.contendedLocks] = mutex;
-            counts.contendedOwners[counts.contendedLocks] = mutex->__data.__owner;  // glibc's holder field
+            counts.contendedOwners[counts.contendedLocks] = mutex->__data.__owner; // glibc's holder field
         }
         ++counts.contendedLocks;
     }

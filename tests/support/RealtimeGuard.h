@@ -13,14 +13,14 @@ namespace nimbravox::test
 
 struct RealtimeViolations
 {
-    long allocations = 0;        // malloc, calloc, realloc, aligned forms, operator new
-    long deallocations = 0;      // free and operator delete of a non-null pointer
-    long contendedLocks = 0;     // pthread_mutex_lock calls that found the mutex held by someone else
+    long allocations = 0; // malloc, calloc, realloc, aligned forms, operator new
+    long deallocations = 0; // free and operator delete of a non-null pointer
+    long contendedLocks = 0; // pthread_mutex_lock calls that found the mutex held by someone else
     std::size_t lastAllocationSize = 0;
 
     static constexpr int maxRecordedMutexes = 8;
-    const void* contendedMutexes[maxRecordedMutexes] {};  // the first few that were waited for
-    int contendedOwners[maxRecordedMutexes] {};           // their holders' thread ids (0: already gone)
+    const void* contendedMutexes[maxRecordedMutexes] {}; // the first few that were waited for
+    int contendedOwners[maxRecordedMutexes] {}; // their holders' thread ids (0: already gone)
 
     bool none() const noexcept { return allocations == 0 && deallocations == 0 && contendedLocks == 0; }
 };

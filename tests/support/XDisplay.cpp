@@ -35,6 +35,6 @@ bool internWindowManagerAtoms()
         }
     }
 
-    return ok;   // libX11 stays loaded with the connection
+    return ok; // libX11 stays loaded with the connection
 }
 }

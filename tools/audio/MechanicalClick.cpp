@@ -35,7 +35,7 @@ Signal makeClick (const ClickDesign& design)
         for (int k = 0; k < 6 * burstLength && start + k < n; ++k)
         {
             const auto noise = random.gaussian();
-            const auto bright = noise - previous;   // first difference: the burst is a sharp tick
+            const auto bright = noise - previous; // first difference: the burst is a sharp tick
             previous = noise;
             click[(size_t) (start + k)] += design.burstLevel * contact.level * bright * std::exp (-(double) k / burstLength);
         }

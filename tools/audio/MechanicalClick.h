@@ -23,7 +23,7 @@ struct ClickDesign
     std::uint64_t seed;
     std::vector<ClickMode> modes;
     std::vector<ClickContact> contacts;
-    double burstMs;      // length of the noise burst of a contact
+    double burstMs; // length of the noise burst of a contact
     double burstLevel;
 };
 

@@ -36,7 +36,7 @@ Signal makeNoiseBed (const NoiseBedDesign& design)
     auto hiss = gaussianNoise (n, random);
     filterCircular (hiss, 180.0, Pass::high);
     filterCircular (hiss, 7500.0, Pass::low);
-    auto low = gaussianNoise (n, random);   // a faint rumble under the hiss
+    auto low = gaussianNoise (n, random); // a faint rumble under the hiss
     filterCircular (low, 60.0, Pass::low);
     filterCircular (low, 25.0, Pass::high);
 

@@ -10,9 +10,9 @@ struct NoiseBedDesign
     int numFrames;
     double peak;
     std::uint64_t seed;
-    double hissRms;            // before the final scaling to the peak
-    double ticksPerSecond;     // small crackles
-    double popsPerSecond;      // the rarer, louder pops
+    double hissRms; // before the final scaling to the peak
+    double ticksPerSecond; // small crackles
+    double popsPerSecond; // the rarer, louder pops
 };
 
 Signal makeNoiseBed (const NoiseBedDesign& design);

@@ -10,7 +10,7 @@ namespace
 {
 const std::vector<double> octaveEdgesHz { 88.4, 176.8, 353.6, 707.1, 1414.2, 2828.4, 5656.9, 11313.7 };
 constexpr int directIndex = 1;
-constexpr int paddingSamples = 8192;   // keeps the zero-phase filters' edge effects out of the result
+constexpr int paddingSamples = 8192; // keeps the zero-phase filters' edge effects out of the result
 
 double secondsOf (int index) { return (index - directIndex) / sampleRate; }
 int indexOfMs (double ms) { return directIndex + (int) std::lround (ms * 0.001 * sampleRate); }

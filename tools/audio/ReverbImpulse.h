@@ -8,19 +8,19 @@
 
 namespace NimbravoxAudioGenerator
 {
-constexpr int numOctaveBands = 9;   // centred on 63 Hz ... 16 kHz
+constexpr int numOctaveBands = 9; // centred on 63 Hz ... 16 kHz
 
 struct ReverbImpulseDesign
 {
     int numFrames;
-    double peak;                              // of the direct sound, at sample 1
+    double peak; // of the direct sound, at sample 1
     std::uint64_t seed;
     double firstReflectionMs, lastReflectionMs;
     int numReflections;
-    double reflectionLevel;                   // of the first reflection, relative to the direct sound
+    double reflectionLevel; // of the first reflection, relative to the direct sound
     double tailOnsetMs, tailBuildUpMs;
-    std::array<double, numOctaveBands> reverbTimeSeconds;   // T60 per octave band
-    std::array<double, numOctaveBands> bandLevelDb;         // spectral balance of the tail
+    std::array<double, numOctaveBands> reverbTimeSeconds; // T60 per octave band
+    std::array<double, numOctaveBands> bandLevelDb; // spectral balance of the tail
     double tailToDirectEnergy;
     double fadeOutMs;
 };

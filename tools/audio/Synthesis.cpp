@@ -17,7 +17,7 @@ double Random::uniform()
     state ^= state >> 12;
     state ^= state << 25;
     state ^= state >> 27;
-    const auto bits = (state * 0x2545f4914f6cdd1dull) >> 11;   // the top 53 bits
+    const auto bits = (state * 0x2545f4914f6cdd1dull) >> 11; // the top 53 bits
     return (double) bits * (1.0 / 9007199254740992.0);
 }
 
@@ -25,7 +25,7 @@ double Random::uniform (double low, double high) { return low + (high - low) * u
 
 double Random::gaussian()
 {
-    const auto u1 = 1.0 - uniform();   // (0, 1]: the logarithm stays finite
+    const auto u1 = 1.0 - uniform(); // (0, 1]: the logarithm stays finite
     const auto u2 = uniform();
     return std::sqrt (-2.0 * std::log (u1)) * std::cos (2.0 * pi * u2);
 }
@@ -50,7 +50,10 @@ struct Biquad
     double tick (double x)
     {
         const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         return y;
     }
 };
@@ -64,11 +67,15 @@ Biquad butterworth (double cutoffHz, Pass pass)
     Biquad f {};
     if (pass == Pass::low)
     {
-        f.b0 = k * k * norm; f.b1 = 2.0 * f.b0; f.b2 = f.b0;
+        f.b0 = k * k * norm;
+        f.b1 = 2.0 * f.b0;
+        f.b2 = f.b0;
     }
     else
     {
-        f.b0 = norm; f.b1 = -2.0 * norm; f.b2 = norm;
+        f.b0 = norm;
+        f.b1 = -2.0 * norm;
+        f.b2 = norm;
     }
     f.a1 = 2.0 * (k * k - 1.0) * norm;
     f.a2 = (1.0 - root2 * k + k * k) * norm;
@@ -108,7 +115,7 @@ std::vector<Signal> splitIntoBands (const Signal& signal, const std::vector<doub
         bands.push_back (std::move (high));
     }
     bands.push_back (std::move (rest));
-    std::reverse (bands.begin(), bands.end());   // lowest band first
+    std::reverse (bands.begin(), bands.end()); // lowest band first
     return bands;
 }
 
@@ -164,8 +171,8 @@ bool writeMonoWav24 (const std::string& path, const Signal& samples)
     putTag (bytes, "WAVE");
     putTag (bytes, "fmt ");
     putLittleEndian (bytes, 16, 4);
-    putLittleEndian (bytes, 1, 2);                                   // PCM
-    putLittleEndian (bytes, 1, 2);                                   // mono
+    putLittleEndian (bytes, 1, 2); // PCM
+    putLittleEndian (bytes, 1, 2); // mono
     putLittleEndian (bytes, 44100, 4);
     putLittleEndian (bytes, 44100 * bytesPerFrame, 4);
     putLittleEndian (bytes, bytesPerFrame, 2);

@@ -19,10 +19,10 @@ class Random
 public:
     explicit Random (std::uint64_t seed);
 
-    double uniform();                          // [0, 1)
+    double uniform(); // [0, 1)
     double uniform (double low, double high);
-    double gaussian();                         // mean 0, deviation 1 (Box-Muller)
-    double sign();                             // -1 or +1
+    double gaussian(); // mean 0, deviation 1 (Box-Muller)
+    double sign(); // -1 or +1
 
 private:
     std::uint64_t state;
@@ -32,7 +32,11 @@ Signal gaussianNoise (int numSamples, Random& random);
 
 /** Second-order Butterworth low-pass or high-pass run forwards and backwards: zero phase, and the
     low and high parts of one split add up to the input again (the squared responses sum to 1). */
-enum class Pass { low, high };
+enum class Pass
+{
+    low,
+    high
+};
 void filterZeroPhase (Signal& signal, double cutoffHz, Pass pass);
 
 /** The same filter run once forwards, circularly: the output wraps round without a seam. */

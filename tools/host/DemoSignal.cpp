@@ -5,11 +5,11 @@
 namespace
 {
 constexpr double demoSeconds = 4.0;
-constexpr double beatSeconds = 0.5;   // 120 beats per minute
+constexpr double beatSeconds = 0.5; // 120 beats per minute
 
 struct Note
 {
-    double beat, frequencyHz, level, pan;   // pan: -1 left ... +1 right
+    double beat, frequencyHz, level, pan; // pan: -1 left ... +1 right
 };
 
 void addPanned (juce::AudioBuffer<float>& out, int index, double value, double pan)
@@ -50,7 +50,7 @@ void addKick (juce::AudioBuffer<float>& out, double sampleRate, double beat, dou
     for (int i = 0; i < (int) (0.35 * sampleRate); ++i)
     {
         const auto t = i / sampleRate;
-        const auto frequency = 48.0 + 110.0 * std::exp (-t / 0.03);   // the pitch drops as it sounds
+        const auto frequency = 48.0 + 110.0 * std::exp (-t / 0.03); // the pitch drops as it sounds
         phase += 2.0 * juce::MathConstants<double>::pi * frequency / sampleRate;
         addPanned (out, start + i, level * std::sin (phase) * std::exp (-t / 0.09), 0.0);
     }
@@ -59,7 +59,7 @@ void addKick (juce::AudioBuffer<float>& out, double sampleRate, double beat, dou
 struct NoiseHit
 {
     double seconds, decaySeconds;
-    double brightness;      // 0: white noise; towards 1: ever more of its high end only
+    double brightness; // 0: white noise; towards 1: ever more of its high end only
     double toneHz, toneLevel, pan;
 };
 
@@ -91,10 +91,7 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
     juce::Random random (20270101);
 
     // A minor arpeggio over two bars, answered by a chord that is held to the end.
-    const Note notes[] { { 0.0, 220.00, 0.30, -0.5 }, { 1.0, 261.63, 0.26, -0.2 }, { 2.0, 329.63, 0.26, 0.2 },
-                         { 3.0, 440.00, 0.24, 0.5 },  { 4.0, 392.00, 0.26, 0.3 },  { 5.0, 329.63, 0.24, -0.1 },
-                         { 5.5, 293.66, 0.22, 0.1 },  { 6.0, 220.00, 0.22, -0.6 }, { 6.0, 261.63, 0.20, 0.0 },
-                         { 6.0, 329.63, 0.20, 0.6 } };
+    const Note notes[] { { 0.0, 220.00, 0.30, -0.5 }, { 1.0, 261.63, 0.26, -0.2 }, { 2.0, 329.63, 0.26, 0.2 }, { 3.0, 440.00, 0.24, 0.5 }, { 4.0, 392.00, 0.26, 0.3 }, { 5.0, 329.63, 0.24, -0.1 }, { 5.5, 293.66, 0.22, 0.1 }, { 6.0, 220.00, 0.22, -0.6 }, { 6.0, 261.63, 0.20, 0.0 }, { 6.0, 329.63, 0.20, 0.6 } };
     for (const auto& note : notes)
         addPluck (out, sampleRate, note, random);
 

@@ -22,7 +22,12 @@ namespace
 constexpr double hostSampleRate = 44100.0;
 constexpr int hostBlockSize = 512;
 
-enum ExitCode { ok = 0, failed = 1, usage = 2 };
+enum ExitCode
+{
+    ok = 0,
+    failed = 1,
+    usage = 2
+};
 
 int printUsage()
 {
@@ -35,7 +40,7 @@ int printUsage()
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path, double sampleRate, int blockSize,
-                                                        juce::String& error)
+                                                       juce::String& error)
 {
     juce::VSTPluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;

@@ -4,10 +4,10 @@
 
 namespace
 {
-constexpr int vstStringLength = 256;  // larger than any length the interface allows
+constexpr int vstStringLength = 256; // larger than any length the interface allows
 
 juce::pointer_sized_int dispatch (juce::AudioPluginInstance& instance, int opcode, int index = 0,
-                         juce::pointer_sized_int value = 0, void* ptr = nullptr, float opt = 0.0f)
+                                  juce::pointer_sized_int value = 0, void* ptr = nullptr, float opt = 0.0f)
 {
     return juce::VSTPluginFormat::dispatcher (&instance, opcode, index, value, ptr, opt);
 }
@@ -40,7 +40,11 @@ juce::String categoryName (juce::pointer_sized_int category)
 
 juce::String flagNames (int flags)
 {
-    struct Flag { int bit; const char* name; };
+    struct Flag
+    {
+        int bit;
+        const char* name;
+    };
     static const Flag known[] = { { Vst2::effFlagsHasEditor, "editor" },
                                   { Vst2::effFlagsCanReplacing, "replacing" },
                                   { Vst2::effFlagsProgramChunks, "chunks" },
@@ -84,7 +88,7 @@ juce::String stepsText (const juce::AudioProcessorParameter& parameter)
 {
     const int steps = parameter.getNumSteps();
     return steps == juce::AudioProcessor::getDefaultNumParameterSteps() ? juce::String ("continuous")
-                                                                         : juce::String (steps);
+                                                                        : juce::String (steps);
 }
 
 const Vst2::AEffect* effectOf (juce::AudioPluginInstance& instance)
@@ -154,10 +158,10 @@ juce::String describePlugin (juce::AudioPluginInstance& instance)
         const int index = parameter->getParameterIndex();
         line ("parameter " + juce::String (index),
               "name \"" + stringFor (instance, Vst2::effGetParamName, index) + "\""
-              + " value " + juce::String (parameter->getValue())
-              + " steps " + stepsText (*parameter)
-              + " text \"" + stringFor (instance, Vst2::effGetParamDisplay, index) + "\""
-              + " label \"" + stringFor (instance, Vst2::effGetParamLabel, index) + "\"");
+                  + " value " + juce::String (parameter->getValue())
+                  + " steps " + stepsText (*parameter)
+                  + " text \"" + stringFor (instance, Vst2::effGetParamDisplay, index) + "\""
+                  + " label \"" + stringFor (instance, Vst2::effGetParamLabel, index) + "\"");
     }
 
     for (auto* query : capabilityQueries)

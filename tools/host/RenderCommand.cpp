@@ -14,10 +14,10 @@ struct RenderOptions
 {
     juce::String pluginPath;
     juce::File input, output;
-    double sampleRate = 0.0;     // 0: the input file's rate (44100 for the demo)
+    double sampleRate = 0.0; // 0: the input file's rate (44100 for the demo)
     int blockSize = 512;
     double tailSeconds = 4.0;
-    juce::StringPairArray settings;   // parameter name -> normalised value
+    juce::StringPairArray settings; // parameter name -> normalised value
 };
 
 int fail (const juce::String& message)
@@ -46,11 +46,16 @@ bool parseOptions (const juce::StringArray& args, RenderOptions& options, juce::
         }
         const auto value = args[++i];
         const auto cwd = juce::File::getCurrentWorkingDirectory();
-        if (flag == "--in")              options.input = cwd.getChildFile (value);
-        else if (flag == "--out")        options.output = cwd.getChildFile (value);
-        else if (flag == "--rate")       options.sampleRate = value.getDoubleValue();
-        else if (flag == "--block")      options.blockSize = value.getIntValue();
-        else if (flag == "--tail")       options.tailSeconds = value.getDoubleValue();
+        if (flag == "--in")
+            options.input = cwd.getChildFile (value);
+        else if (flag == "--out")
+            options.output = cwd.getChildFile (value);
+        else if (flag == "--rate")
+            options.sampleRate = value.getDoubleValue();
+        else if (flag == "--block")
+            options.blockSize = value.getIntValue();
+        else if (flag == "--tail")
+            options.tailSeconds = value.getDoubleValue();
         else if (flag == "--set" && value.containsChar ('='))
             options.settings.set (value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                   value.fromFirstOccurrenceOf ("=", false, false).trim());
@@ -99,7 +104,7 @@ bool readInput (const RenderOptions& options, juce::AudioBuffer<float>& audio, d
     const auto frames = (int) reader->lengthInSamples;
     audio.setSize (2, frames);
     audio.clear();
-    reader->read (&audio, 0, frames, 0, true, true);   // a mono file fills both channels
+    reader->read (&audio, 0, frames, 0, true, true); // a mono file fills both channels
     if (reader->numChannels == 1)
         audio.copyFrom (1, 0, audio, 0, 0, frames);
     return true;
@@ -204,10 +209,10 @@ int runRenderCommand (const juce::StringArray& args, const PluginLoader& loadPlu
     auto stream = std::make_unique<juce::FileOutputStream> (options.output);
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (stream->openedOk() ? wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0)
-                                                                          : nullptr);
+                                                                        : nullptr);
     if (writer == nullptr)
         return fail ("cannot write " + options.output.getFullPathName());
-    stream.release();   // the writer owns it now
+    stream.release(); // the writer owns it now
 
     if (! writer->writeFromAudioSampleBuffer (output, 0, totalFrames))
         return fail ("cannot write " + options.output.getFullPathName());

@@ -4,8 +4,8 @@
 
 namespace
 {
-constexpr juce::uint32 stateMagic = 0x21324356;  // the envelope of the plug-in's host state
-constexpr int stateHeaderSize = 8;               // magic, text length; a zero byte follows the text
+constexpr juce::uint32 stateMagic = 0x21324356; // the envelope of the plug-in's host state
+constexpr int stateHeaderSize = 8; // magic, text length; a zero byte follows the text
 constexpr int numLocks = 8;
 const juce::String roundTripPresetName = "Host round trip & <back>";
 
@@ -76,7 +76,8 @@ StateRoundTripResult runStateRoundTrip (juce::AudioPluginInstance& source, juce:
 {
     StateRoundTripResult result;
     bool allHeld = true;
-    const auto line = [&result] (const juce::String& key, const juce::String& value) { result.report << key << ": " << value << "\n"; };
+    const auto line = [&result] (const juce::String& key, const juce::String& value)
+    { result.report << key << ": " << value << "\n"; };
     const auto check = [&] (const juce::String& what, bool held)
     {
         line ("check " + what, held ? "ok" : "FAILED");

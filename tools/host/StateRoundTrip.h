@@ -12,7 +12,7 @@
 */
 struct StateRoundTripResult
 {
-    juce::String report;  // "key: value" lines
+    juce::String report; // "key: value" lines
     bool passed = false;
 };
 

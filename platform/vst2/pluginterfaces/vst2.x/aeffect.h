@@ -23,19 +23,19 @@
     JUCE includes this file inside its own namespace Vst2.
 */
 
-#define effSetBypass                 fstPlaceholder_effSetBypass
-#define effGetTailSize               fstPlaceholder_effGetTailSize
-#define effKeysRequired              fstPlaceholder_effKeysRequired
-#define effGetNumMidiInputChannels   fstPlaceholder_effGetNumMidiInputChannels
-#define effGetNumMidiOutputChannels  fstPlaceholder_effGetNumMidiOutputChannels
-#define audioMasterIOChanged         fstPlaceholder_audioMasterIOChanged
-#define audioMasterVendorSpecific    fstPlaceholder_audioMasterVendorSpecific
-#define audioMasterUpdateDisplay     fstPlaceholder_audioMasterUpdateDisplay
-#define VstSpeakerArrangement        fstFlexibleSpeakerArrangement
-#define VstPinProperties             fstShortPinProperties
-#define kVstPinIsActive              fstPlaceholder_kVstPinIsActive
-#define kVstPinIsStereo              fstPlaceholder_kVstPinIsStereo
-#define kVstPinUseSpeaker            fstPlaceholder_kVstPinUseSpeaker
+#define effSetBypass fstPlaceholder_effSetBypass
+#define effGetTailSize fstPlaceholder_effGetTailSize
+#define effKeysRequired fstPlaceholder_effKeysRequired
+#define effGetNumMidiInputChannels fstPlaceholder_effGetNumMidiInputChannels
+#define effGetNumMidiOutputChannels fstPlaceholder_effGetNumMidiOutputChannels
+#define audioMasterIOChanged fstPlaceholder_audioMasterIOChanged
+#define audioMasterVendorSpecific fstPlaceholder_audioMasterVendorSpecific
+#define audioMasterUpdateDisplay fstPlaceholder_audioMasterUpdateDisplay
+#define VstSpeakerArrangement fstFlexibleSpeakerArrangement
+#define VstPinProperties fstShortPinProperties
+#define kVstPinIsActive fstPlaceholder_kVstPinIsActive
+#define kVstPinIsStereo fstPlaceholder_kVstPinIsStereo
+#define kVstPinUseSpeaker fstPlaceholder_kVstPinUseSpeaker
 
 // FST marks the names it is unsure of as deprecated; JUCE uses many of them, and the warnings say
 // nothing about this project's code. (FST's own #warning notes need -Wno-cpp on the command line.)
@@ -57,15 +57,15 @@
 #undef kVstPinIsStereo
 #undef kVstPinUseSpeaker
 
-constexpr t_fstPluginOpcode effSetBypass                = static_cast<t_fstPluginOpcode> (44);
-constexpr t_fstPluginOpcode effGetTailSize              = static_cast<t_fstPluginOpcode> (52);
-constexpr t_fstPluginOpcode effKeysRequired             = static_cast<t_fstPluginOpcode> (57);
-constexpr t_fstPluginOpcode effGetNumMidiInputChannels  = static_cast<t_fstPluginOpcode> (78);
+constexpr t_fstPluginOpcode effSetBypass = static_cast<t_fstPluginOpcode> (44);
+constexpr t_fstPluginOpcode effGetTailSize = static_cast<t_fstPluginOpcode> (52);
+constexpr t_fstPluginOpcode effKeysRequired = static_cast<t_fstPluginOpcode> (57);
+constexpr t_fstPluginOpcode effGetNumMidiInputChannels = static_cast<t_fstPluginOpcode> (78);
 constexpr t_fstPluginOpcode effGetNumMidiOutputChannels = static_cast<t_fstPluginOpcode> (79);
 
-constexpr t_fstHostOpcode audioMasterIOChanged      = static_cast<t_fstHostOpcode> (13);
+constexpr t_fstHostOpcode audioMasterIOChanged = static_cast<t_fstHostOpcode> (13);
 constexpr t_fstHostOpcode audioMasterVendorSpecific = static_cast<t_fstHostOpcode> (35);
-constexpr t_fstHostOpcode audioMasterUpdateDisplay  = static_cast<t_fstHostOpcode> (42);
+constexpr t_fstHostOpcode audioMasterUpdateDisplay = static_cast<t_fstHostOpcode> (42);
 
 constexpr int fstFixedSpeakerCount = 8;
 
@@ -76,8 +76,8 @@ typedef struct
     t_fstSpeakerProperties speakers[fstFixedSpeakerCount];
 } VstSpeakerArrangement;
 
-constexpr int kVstPinIsActive   = 1 << 0;
-constexpr int kVstPinIsStereo   = 1 << 1;
+constexpr int kVstPinIsActive = 1 << 0;
+constexpr int kVstPinIsStereo = 1 << 1;
 constexpr int kVstPinUseSpeaker = 1 << 2;
 
 typedef struct
