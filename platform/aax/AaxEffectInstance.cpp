@@ -1,5 +1,6 @@
 #include "platform/aax/AaxEffectInstance.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -152,6 +153,11 @@ AAX_Result AaxEffectInstance::SetParameterValue (const char* parameterId, double
     auto* parameter = findParameter (parameterId);
     if (parameter == nullptr)
         return AAX_ERROR_UNKNOWN_PARAMETER;
+
+    // A value that is no number says nothing about where the host wants the control: it is ignored,
+    // so that neither the parameter nor its listeners (the editor's knobs) ever see it.
+    if (! std::isfinite (normalisedValue))
+        return AAX_SUCCESS;
 
     // The host's linear taper keeps its values inside the published 0..1 range.
     const auto newValue = juce::jlimit (0.0f, 1.0f, float (normalisedValue));

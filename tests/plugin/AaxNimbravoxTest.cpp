@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
+#include <vector>
 #include <fstream>
 
 namespace
@@ -226,4 +228,35 @@ TEST_F (AaxNimbravoxInstance, TheChunkIsTheHostStateAndRoundTripsByteForByte)
     EXPECT_EQ (other.chunk(), chunk);
     for (const auto& [id, value] : changes)
         EXPECT_FLOAT_EQ (float (other.parameter (id)), float (value)) << "parameter " << id;
+}
+
+// A host's value that is no number leaves the parameter as it was, and nobody listening to the
+// parameter (the editor's knobs among them) is told of a change.
+TEST_F (AaxNimbravoxInstance, ValuesThatAreNoNumbersAreIgnoredAndAnnouncedToNoListener)
+{
+    struct Recorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float value) override { values.push_back (value); }
+        void parameterGestureChanged (int, bool) override {}
+        std::vector<float> values;
+    } recorder;
+
+    auto& treble = *processorOf (host).trebleParam;
+    ASSERT_EQ (host.setParameter ("1", 0.25), AAX_SUCCESS);
+    treble.addListener (&recorder);
+
+    for (const double value : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity() })
+    {
+        EXPECT_EQ (host.setParameter ("1", value), AAX_SUCCESS);
+        EXPECT_EQ (treble.getValue(), 0.25f) << value;
+    }
+
+    EXPECT_TRUE (recorder.values.empty());
+
+    ASSERT_EQ (host.setParameter ("1", 1e38), AAX_SUCCESS);
+    EXPECT_EQ (treble.getValue(), 1.0f);
+    ASSERT_EQ (recorder.values.size(), 1u);
+    EXPECT_EQ (recorder.values[0], 1.0f);
+    treble.removeListener (&recorder);
 }
