@@ -1,6 +1,7 @@
 // The built VST2 plug-in in the test host, its editor in a real X window, driven by real input
 // (xdotool). Each test starts one host with a fresh HOME and runs a group of cases on it.
 #include "HostSession.h"
+#include "plugin/FloatParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,8 @@
 
 namespace
 {
-// Parameter indices as the host sees them.
-enum
-{
-    bass,
-    treble,
-    reverbMix,
-    decay,
-    noise,
-    noiseEnvelope,
-    inputVolume,
-    outputVolume,
-    bypass,
-    numParameters
-};
+// The host sees the parameters in the order of their types, Bypass last.
+constexpr int numParameters = FloatParameter::bypass + 1;
 
 // Editor pixels: the middles of controls.
 const juce::Point<int> mixKnobCentre { 581, 204 }, bassKnobCentre { 326, 204 }, trebleKnobCentre { 456, 204 };
@@ -187,10 +176,10 @@ TEST_F (EditorEndToEnd, KnobsPadsAndLocksReachTheHost)
 
     // A drag on Reverb Mix: the host sees the change inside one gesture.
     h.command ("events");
-    const float mixBefore = h.parameter (reverbMix);
+    const float mixBefore = h.parameter (FloatParameter::reverbMix);
     h.drag (mixKnobCentre.x, mixKnobCentre.y, 0, -60);
     HostSession::settle (300);
-    EXPECT_GT (h.parameter (reverbMix), mixBefore + 0.05f);
+    EXPECT_GT (h.parameter (FloatParameter::reverbMix), mixBefore + 0.05f);
 
     const auto tokens = h.ask ("events");
     ASSERT_FALSE (tokens.isEmpty());
@@ -219,7 +208,7 @@ TEST_F (EditorEndToEnd, KnobsPadsAndLocksReachTheHost)
         }
     }
     for (int i = 0; i < numParameters; ++i)
-        EXPECT_EQ (changed[(size_t) i], i != bass && i != bypass) << "parameter " << i;
+        EXPECT_EQ (changed[(size_t) i], i != FloatParameter::bass && i != FloatParameter::bypass) << "parameter " << i;
     screenshot ("editor-randomized");
 
     // "Lock All" from a knob's menu: the host state holds all eight locks.
@@ -238,7 +227,7 @@ TEST_F (EditorEndToEnd, KnobsPadsAndLocksReachTheHost)
 TEST_F (EditorEndToEnd, BorderClicksAndMonoReachTheOutput)
 {
     auto& h = startHost();
-    h.command ("set " + juce::String (noise) + " 0");
+    h.command ("set " + juce::String (FloatParameter::noise) + " 0");
     h.command ("input silence");
     HostSession::settle (400);
     h.command ("levels");
@@ -518,7 +507,7 @@ TEST_F (EditorEndToEnd, APresetThatCannotBeReadKeepsThePreviousOneAndSaysSo)
         {
             EXPECT_FALSE (boxIsShown ("Problem loading preset", 0));
             shown = "good";
-            EXPECT_FLOAT_EQ (h.parameter (bass), 0.25f);
+            EXPECT_FLOAT_EQ (h.parameter (FloatParameter::bass), 0.25f);
         }
         else
         {
@@ -530,7 +519,7 @@ TEST_F (EditorEndToEnd, APresetThatCannotBeReadKeepsThePreviousOneAndSaysSo)
 
     for (int i = 0; i < numParameters; ++i)
     {
-        if (i != bass)
+        if (i != FloatParameter::bass)
         {
             EXPECT_EQ (h.parameter (i), settingsBefore[(size_t) i]) << "parameter " << i;
         }

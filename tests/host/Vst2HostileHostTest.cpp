@@ -4,6 +4,7 @@
 // crash or hang, every sample must be finite, and once the short impulse has passed the instance
 // must sound exactly like a clean one with the same settings.
 #include "plugin/ProductNames.h"
+#include "plugin/FloatParameter.h"
 #include "support/RawVst2Plugin.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +26,6 @@
 
 namespace
 {
-enum ParameterIndex : int
-{
-    bass,
-    treble,
-    reverbMix,
-    decay,
-    noise,
-    noiseEnvelope,
-    inputVolume,
-    outputVolume,
-    bypass
-};
-
 // The VST2 ABI's numbers.
 constexpr int effMainsChanged = 12;
 
@@ -115,9 +103,9 @@ std::unique_ptr<RawVst2Plugin> openPlugin()
     if (! plugin->isValid() || ! plugin->open (2, 2, sampleRate, announced))
         return {};
 
-    plugin->setParameter (decay, 0.0f);
-    plugin->setParameter (noise, 0.0f);
-    plugin->setParameter (reverbMix, 0.6f);
+    plugin->setParameter (FloatParameter::decay, 0.0f);
+    plugin->setParameter (FloatParameter::noise, 0.0f);
+    plugin->setParameter (FloatParameter::reverbMix, 0.6f);
     plugin->setChunk (withAttribute (plugin->chunk(), "HQ", "0"));
     return plugin;
 }
@@ -182,7 +170,7 @@ TEST_P (HostileHost, LeavesTheInstanceFiniteAndAsAFreshOneOnceTheImpulseHasPasse
             loudest = std::max (loudest, (double) std::abs (expected[c][i]));
         }
 
-    if (clean->getParameter (inputVolume) > 0.0f)
+    if (clean->getParameter (FloatParameter::inputVolume) > 0.0f)
     {
         EXPECT_GT (loudest, 0.01) << "the clean instance plays";
     }
@@ -191,7 +179,7 @@ TEST_P (HostileHost, LeavesTheInstanceFiniteAndAsAFreshOneOnceTheImpulseHasPasse
 
 void setOnBassTrebleAndInputVolume (RawVst2Plugin& plugin, float value)
 {
-    for (int index : { bass, treble, inputVolume })
+    for (int index : { FloatParameter::bass, FloatParameter::treble, FloatParameter::inputVolume })
         plugin.setParameter (index, value);
 }
 
@@ -225,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P (Mistakes, HostileHost, ::testing::Values (HostileCase 
                                                                     HostileCase { "huge finite values in a chunk", [] (auto& p)
                                                                                   {
         p->setChunk (withAttribute (withAttribute (p->chunk(), "InputVolume", "6e37"), "Bass", "1e20"));
-        EXPECT_EQ (p->getParameter (inputVolume), 1.0f);
-        EXPECT_EQ (p->getParameter (bass), 1.0f); } },
+        EXPECT_EQ (p->getParameter (FloatParameter::inputVolume), 1.0f);
+        EXPECT_EQ (p->getParameter (FloatParameter::bass), 1.0f); } },
                                                                     HostileCase { "huge finite values in the default preset", [] (auto& p)
                                                                                   {
         const auto folder = ProductNames().getPresetFolder();
@@ -238,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P (Mistakes, HostileHost, ::testing::Values (HostileCase 
         p = std::make_unique<RawVst2Plugin> (pluginLibrary());
         preset.deleteFile();
         ASSERT_TRUE (p->open (2, 2, sampleRate, announced));
-        EXPECT_EQ (p->getParameter (bass), 1.0f);
-        EXPECT_EQ (p->getParameter (treble), 0.0f);
-        EXPECT_EQ (p->getParameter (inputVolume), 1.0f); } },
+        EXPECT_EQ (p->getParameter (FloatParameter::bass), 1.0f);
+        EXPECT_EQ (p->getParameter (FloatParameter::treble), 0.0f);
+        EXPECT_EQ (p->getParameter (FloatParameter::inputVolume), 1.0f); } },
                                                                     HostileCase { "rate inf", [] (auto& p)
                                                                                   { restartAtBadRateThenSane (*p, std::numeric_limits<double>::infinity()); } },
                                                                     HostileCase { "rate NaN", [] (auto& p)

@@ -3,6 +3,7 @@
 // and state chunks from a third while audio runs. Nothing may crash or hang, every sample must be
 // finite, and a steady input must give the same reverb whatever the block lengths.
 #include "support/RawVst2Plugin.h"
+#include "plugin/FloatParameter.h"
 #include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,6 @@ namespace
 {
 // The VST2 ABI's numbers for the editor, which RawVst2Plugin does not wrap.
 constexpr int effEditOpen = 14, effEditClose = 15, effEditIdle = 19;
-
-enum ParameterIndex : int
-{
-    bass,
-    treble,
-    reverbMix,
-    decay,
-    noise,
-    noiseEnvelope,
-    inputVolume,
-    outputVolume,
-    bypass
-};
 
 using Channels = RawVst2Plugin::Channels;
 
@@ -82,7 +70,7 @@ TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThre
     for (float value : { 0.0f, 0.3f, 1.0f })
     {
         for (int p = 0; p < plugin.numParameters(); ++p)
-            plugin.setParameter (p, p == bypass ? 0.0f : value);
+            plugin.setParameter (p, p == FloatParameter::bypass ? 0.0f : value);
         chunks.push_back (plugin.chunk());
         ASSERT_FALSE (chunks.back().empty());
     }
@@ -102,7 +90,7 @@ TEST (Vst2Stress, SurvivesRandomBlocksRateChangesAutomationAndStateFromOtherThre
         {
             const int index = (int) (random() % (unsigned) plugin.numParameters());
             // Bypass stays off mostly, so the chain keeps running.
-            const float value = index == bypass ? (unit (random) < 0.1f ? 1.0f : 0.0f) : unit (random);
+            const float value = index == FloatParameter::bypass ? (unit (random) < 0.1f ? 1.0f : 0.0f) : unit (random);
             plugin.setParameter (index, value);
             (void) plugin.getParameter (index);
             ++parameterChanges;
@@ -186,8 +174,8 @@ std::vector<float> renderSteady (int announced, long numSamples, NextLength next
         return {};
 
     // The noise bed steps its level once per block: without it the result may not depend on the blocks.
-    plugin.setParameter (noise, 0.0f);
-    plugin.setParameter (reverbMix, 0.7f);
+    plugin.setParameter (FloatParameter::noise, 0.0f);
+    plugin.setParameter (FloatParameter::reverbMix, 0.7f);
     plugin.restart (rate, announced);
 
     std::vector<float> left;
@@ -351,7 +339,7 @@ TEST (Vst2Stress, EditorOpensAndClosesRepeatedlyWhileAudioAndAutomationRun)
         std::mt19937 random (31);
         while (! finished)
         {
-            plugin.setParameter ((int) (random() % (unsigned) bypass), (float) (random() % 1000) / 999.0f);
+            plugin.setParameter ((int) (random() % (unsigned) FloatParameter::bypass), (float) (random() % 1000) / 999.0f);
             std::this_thread::sleep_for (std::chrono::microseconds (300));
         } });
 
