@@ -104,8 +104,5 @@ BENCHMARK (runChain)
 
 int main (int argc, char** argv)
 {
-    return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run)
-                                                 {
-        juce::ScopedJuceInitialiser_GUI juceGlobals;
-        run(); });
+    return nimbravox::bench::runWithPrivateHome (argc, argv, nimbravox::bench::JuceGlobals::initialised);
 }

@@ -359,6 +359,5 @@ const int registered = []
 
 int main (int argc, char** argv)
 {
-    return nimbravox::bench::runWithPrivateHome (argc, argv, [] (auto&& run)
-                                                 { run(); });
+    return nimbravox::bench::runWithPrivateHome (argc, argv, nimbravox::bench::JuceGlobals::none);
 }

@@ -4,27 +4,37 @@
 // the real one.
 #include "tests/support/PrivateHome.h"
 
+#include <juce_events/juce_events.h>
+
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 namespace nimbravox::bench
 {
-/** Runs the registered benchmarks with HOME in a fresh temporary folder, removed afterwards;
-    around (body) wraps the run (for example in JUCE's initialiser). */
-template <typename Around>
-int runWithPrivateHome (int argc, char** argv, Around&& around)
+/** Whether the run needs JUCE's message manager and globals (anything that builds a processor does). */
+enum class JuceGlobals
+{
+    none,
+    initialised
+};
+
+/** Runs the registered benchmarks with HOME in a fresh temporary folder, removed afterwards. */
+inline int runWithPrivateHome (int argc, char** argv, JuceGlobals juceGlobals)
 {
     const nimbravox::test::PrivateHome home ("bench");
+    std::optional<juce::ScopedJuceInitialiser_GUI> framework;
 
-    int result = 0;
-    around ([&]
-            {
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            result = 1;
-        else
-            benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown(); });
+    if (juceGlobals == JuceGlobals::initialised)
+        framework.emplace();
 
-    return result;
+    benchmark::Initialize (&argc, argv);
+    const bool argumentsUnderstood = ! benchmark::ReportUnrecognizedArguments (argc, argv);
+
+    if (argumentsUnderstood)
+        benchmark::RunSpecifiedBenchmarks();
+
+    benchmark::Shutdown();
+    return argumentsUnderstood ? 0 : 1;
 }
 } // namespace nimbravox::bench
