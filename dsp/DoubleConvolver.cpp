@@ -98,6 +98,9 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
     if (! ready)
         return;
 
+    // Unheard (no output): every stage keeps its state going, but nothing is written or added.
+    const bool heard = output != nullptr;
+
     const auto runHead = [this, twinHead] (const float* in, float* out, int n)
     {
         if (twinHead != nullptr)
@@ -120,15 +123,16 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
 
         // The head runs chunk by chunk, in the chunks it would cut itself (its block fill equals
         // the period's fill modulo H), so that a block it completes is still its newest.
-        runHead (input + done, output + done, chunk);
+        float* const out = heard ? output + done : nullptr;
+        runHead (input + done, out, chunk);
 
-        if (tailPrecalculated0.size > 0)
+        if (heard && tailPrecalculated0.size > 0)
             for (int j = 0; j < chunk; ++j)
-                output[done + j] += tailPrecalculated0.data[precalculatedPos + j];
+                out[j] += tailPrecalculated0.data[precalculatedPos + j];
 
-        if (tailPrecalculated.size > 0)
+        if (heard && tailPrecalculated.size > 0)
             for (int j = 0; j < chunk; ++j)
-                output[done + j] += tailPrecalculated.data[precalculatedPos + j];
+                out[j] += tailPrecalculated.data[precalculatedPos + j];
 
         precalculatedPos += chunk;
         std::copy (input + done, input + done + chunk, tailInput.data + tailInputFill);
@@ -138,9 +142,10 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
         {
             // The head has just transformed these same H samples and holds the older blocks' spectra
             // too: the first tail works from the head's ring, and the pass over it also sums the
-            // head's older products for its next block.
+            // head's older products for its next block, which an unheard head would not use yet.
             const int blockStart = tailInputFill - H;
-            tail0.processBlockFrom (head, tailOutput0.data + blockStart);
+            tail0.processBlockFrom (head, tailOutput0.data + blockStart,
+                                    heard ? SingleConvolver::SourceSum::form : SingleConvolver::SourceSum::skip);
 
             if (tailInputFill == T)
                 tailPrecalculated0.swap (tailOutput0);
