@@ -80,7 +80,7 @@ bool DoubleConvolver::canShareInputWith (const DoubleConvolver& twin, int numSam
            && head.getNumSegments() > 0 && twin.head.getNumSegments() > 0
            && head.getBlockSize() == twin.head.getBlockSize()
            && numSamples > 0 && numSamples <= head.getBlockSize() - head.getInputFill()
-           && (head.getInputFill() + numSamples) % head.getBlockSize() == twin.head.getInputFill();
+           && ((head.getInputFill() + numSamples) & (head.getBlockSize() - 1)) == twin.head.getInputFill();
 }
 
 void DoubleConvolver::process (const float* input, float* output, int numSamples) noexcept
@@ -116,10 +116,11 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
     }
 
     const int H = headBlockSize, T = tailBlockSize;
+    const int headMask = H - 1; // H is a power of two: a mask instead of a division in every call
 
     for (int done = 0; done < numSamples;)
     {
-        const int chunk = std::min (numSamples - done, H - (tailInputFill % H));
+        const int chunk = std::min (numSamples - done, H - (tailInputFill & headMask));
 
         // The head runs chunk by chunk, in the chunks it would cut itself (its block fill equals
         // the period's fill modulo H), so that a block it completes is still its newest.
@@ -138,7 +139,7 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
         std::copy (input + done, input + done + chunk, tailInput.data + tailInputFill);
         tailInputFill += chunk;
 
-        if (tailPrecalculated0.enabled && tailInputFill % H == 0)
+        if (tailPrecalculated0.enabled && (tailInputFill & headMask) == 0)
         {
             // The head has just transformed these same H samples and holds the older blocks' spectra
             // too: the first tail works from the head's ring, and the pass over it also sums the

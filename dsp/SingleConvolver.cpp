@@ -475,9 +475,11 @@ void SingleConvolver::sumProducts (SplitComplexBuffer& result, const SingleConvo
     SpectrumProduct products[productsPerPass];
     int numProducts = 0;
 
-    for (int j = 0; j < count; ++j)
+    const int ringSize = source.segCount;
+
+    for (int j = 0, slot = (source.current + firstPosition) % ringSize; j < count; ++j, slot = slot + 1 < ringSize ? slot + 1 : 0)
     {
-        const auto& older = source.ringAt (firstPosition + j);
+        const auto& older = *source.segments.getUnchecked (slot);
         const auto& part = *segmentsIR.getUnchecked (firstPart + j);
         products[numProducts++] = { part.re.data, part.im.data, older.re.data, older.im.data };
 
