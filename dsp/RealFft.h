@@ -41,6 +41,14 @@ public:
     /** re, im: N/2 + 1 bins in (im[0] and im[N/2] are not read); data: N samples out. */
     void inverse (float* data, const float* re, const float* im) noexcept;
 
+    /** Whether the transforms run the AVX passes where the CPU has them (true, the default) or the
+        SSE baseline; both give the same bits. For tests and benchmarks that compare the two; call
+        it while no transform runs. */
+    static void useWidePasses (bool shouldUseWide) noexcept;
+
+    /** Whether this CPU runs the AVX passes (the widest are then not the baseline). */
+    static bool hasWidePasses() noexcept;
+
     /** dst[i] = src[i]. */
     static void convertToDouble (double* dst, const float* src, int numSamples) noexcept;
 
