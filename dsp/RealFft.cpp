@@ -806,13 +806,6 @@ bool cpuRunsWidePasses() noexcept
 
 std::atomic<const Passes*> activePasses { cpuRunsWidePasses() ? &widePasses : &baselinePasses };
 
-/** Short transforms stay on the baseline, where the wide passes do not pay. */
-constexpr int smallestWideTransform = 64;
-
-const Passes& passesFor (int complexPoints) noexcept
-{
-    return complexPoints >= smallestWideTransform / 2 ? *activePasses.load (std::memory_order_relaxed) : baselinePasses;
-}
 
 bool rangesOverlap (const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) noexcept
 {
@@ -876,7 +869,7 @@ void RealFft::forward (const float* data, float* re, float* im) noexcept
     }
 
     const Tables tables { complexPoints, ip[1], w.data() + ip[0], cacheAligned (stageTable.data()), reversedIndex.data(), a };
-    passesFor (complexPoints).forward (tables, data, re, im);
+    activePasses.load (std::memory_order_relaxed)->forward (tables, data, re, im);
 }
 
 void RealFft::inverse (float* data, const float* re, const float* im) noexcept
@@ -896,7 +889,7 @@ void RealFft::inverse (float* data, const float* re, const float* im) noexcept
     }
 
     const Tables tables { complexPoints, ip[1], w.data() + ip[0], cacheAligned (stageTable.data()), reversedIndex.data(), a };
-    passesFor (complexPoints).inverse (tables, data, re, im);
+    activePasses.load (std::memory_order_relaxed)->inverse (tables, data, re, im);
 }
 
 bool RealFft::hasWidePasses() noexcept
