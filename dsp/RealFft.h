@@ -59,8 +59,8 @@ private:
     unsigned size = 0;
     std::vector<int> ip; // ip[0] = N/4 (twiddle length), ip[1] = N/4 (cosine length), ip + 2: bit-reversal table
     std::vector<double> w; // [0, N/4): quarter-wave twiddles; [N/4, N/2): half-cosine table of the real split
-    std::vector<double> buffer; // N doubles: the working array
-    std::vector<double> stageTable; // w^k, w^2k, w^3k of every radix-4 stage, ready to multiply by
+    std::vector<double> buffer; // N doubles from its first cache line on: the working array
+    std::vector<double> stageTable; // w^k, w^2k, w^3k of every radix-4 stage, ready to multiply by (from a cache line on)
     std::vector<int> reversedIndex; // M = N/2 entries: where the packed point k sits after the forward pass
 };
 

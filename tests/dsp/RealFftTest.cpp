@@ -253,10 +253,14 @@ INSTANTIATE_TEST_SUITE_P (PowersOfTwo, RealFftSizes,
                                               bothPasses),
                           nameOf);
 
-TEST (RealFft, ReadsAndWritesSamplesAtAnyFloatOffset)
+class RealFftAlignment : public OnBothPasses
+{
+};
+
+TEST_P (RealFftAlignment, ReadsAndWritesSamplesAtAnyFloatOffset)
 {
     // Samples one float past an 8-byte boundary: the transform must not assume more alignment.
-    constexpr unsigned n = 256;
+    const unsigned n = size();
     const auto samples = seededNoise ((int) n, 31);
     std::vector<float> aligned (samples), shifted (n + 1), alignedRe (n / 2 + 1), alignedIm (n / 2 + 1);
     std::vector<float> re (n / 2 + 1), im (n / 2 + 1);
@@ -270,7 +274,7 @@ TEST (RealFft, ReadsAndWritesSamplesAtAnyFloatOffset)
     EXPECT_EQ (re, alignedRe);
     EXPECT_EQ (im, alignedIm);
 
-    std::vector<float> back (n + 1, 0.0f);
+    std::vector<float> back (n + 2, 0.0f);
     fft.inverse (back.data() + 1, re.data(), im.data());
     fft.inverse (aligned.data(), alignedRe.data(), alignedIm.data());
 
@@ -278,7 +282,10 @@ TEST (RealFft, ReadsAndWritesSamplesAtAnyFloatOffset)
         ASSERT_EQ (back[i + 1], aligned[i]) << i;
 
     EXPECT_EQ (back[0], 0.0f) << "nothing before the samples is written";
+    EXPECT_EQ (back[n + 1], 0.0f) << "nothing after the samples is written";
 }
+
+INSTANTIATE_TEST_SUITE_P (Lengths, RealFftAlignment, ::testing::Combine (::testing::Values (8u, 256u, 2048u), bothPasses), nameOf);
 
 //==============================================================================
 // The sizes the convolvers use, up to the transforms of the partitions for host blocks past 4096.
