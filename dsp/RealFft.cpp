@@ -22,7 +22,9 @@ namespace
 // baseline (SSE2, one complex point per register) and for CPUs with AVX (two points per register,
 // or four bins of the real split). Every point goes through the same operations in the same order
 // in both, and the wide clone is built without FMA (the compiler would fuse a multiply and an add
-// into one rounding), so both give the same bits; the transform runs the widest the CPU has.
+// into one rounding), so both give the same bits; the transform runs the widest the CPU has. The
+// last stage (length 4, or 8 and 2) runs one point per register on both, as its butterflies
+// combine points that would share a register; so do the butterflies k = 0, 1 of every group.
 #define NIMBRAVOX_FFT_BODY inline __attribute__ ((always_inline))
 
 // The vectors never cross a call (every helper is inlined), so the baseline's ABI note on passing
@@ -298,7 +300,7 @@ NIMBRAVOX_FFT_BODY V loadPoints (const float* p) noexcept
     {
         Float4 samples;
         std::memcpy (&samples, p, sizeof (samples));
-        return __builtin_convertvector (samples, Double4);
+        return __builtin_convertvector(samples, Double4);
     }
 }
 
@@ -316,7 +318,7 @@ NIMBRAVOX_FFT_BODY void storePoints (float* p, Double2 x, Double2 scale) noexcep
 
 NIMBRAVOX_FFT_BODY void storePoints (float* p, Double4 x, Double4 scale) noexcept
 {
-    const Float4 samples = __builtin_convertvector (x * scale, Float4);
+    const Float4 samples = __builtin_convertvector(x * scale, Float4);
     std::memcpy (p, &samples, sizeof (samples));
 }
 
@@ -583,7 +585,7 @@ NIMBRAVOX_FFT_BODY Float4 toFloats (const Double2* parts) noexcept
 
 NIMBRAVOX_FFT_BODY Float4 toFloats (const Double4* parts) noexcept
 {
-    return __builtin_convertvector (parts[0], Float4);
+    return __builtin_convertvector(parts[0], Float4);
 }
 
 /** The inverse of toFloats. */
@@ -595,7 +597,7 @@ NIMBRAVOX_FFT_BODY void fromFloats (Float4 x, Double2* parts) noexcept
 
 NIMBRAVOX_FFT_BODY void fromFloats (Float4 x, Double4* parts) noexcept
 {
-    parts[0] = __builtin_convertvector (x, Double4);
+    parts[0] = __builtin_convertvector(x, Double4);
 }
 
 NIMBRAVOX_FFT_BODY Float4 loadFloats (const float* p) noexcept
@@ -805,7 +807,6 @@ bool cpuRunsWidePasses() noexcept
 }
 
 std::atomic<const Passes*> activePasses { cpuRunsWidePasses() ? &widePasses : &baselinePasses };
-
 
 bool rangesOverlap (const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) noexcept
 {
