@@ -221,6 +221,7 @@ bool hasWideSpectrumKernels() noexcept
 void useSpectrumKernels (SpectrumKernels choice) noexcept
 {
     activeKernels = choice == SpectrumKernels::baseline || ! cpuRunsWideKernels() ? &baselineKernels : &wideKernels;
+    RealFft::useWidePasses (choice == SpectrumKernels::widest);
 }
 
 void multiplyAccumulate (float* resultRe, float* resultIm,
