@@ -1,5 +1,7 @@
 // RealFft forward + inverse beside FFTW's real transforms of the same length (float, double, and
-// double with SIMD turned off, the fair comparison for a scalar double-precision transform).
+// double with SIMD turned off, the fair comparison for a scalar double-precision transform). The
+// lengths are the heads' (128 .. 2048) and the long tail's (16384). RealFft's second argument 1:
+// on the SSE baseline instead of the widest passes the CPU has (AVX).
 #include "dsp/RealFft.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +16,7 @@
 
 namespace
 {
-const std::vector<long> sizes { 256, 1024, 4096, 16384 };
+const std::vector<long> sizes { 128, 256, 512, 1024, 2048, 4096, 16384 };
 
 template <typename Sample>
 std::vector<Sample> noise (long numSamples)
@@ -32,6 +34,7 @@ std::vector<Sample> noise (long numSamples)
 void realFftPair (benchmark::State& state)
 {
     const auto n = state.range (0);
+    BrovantineVornic::RealFft::useWidePasses (state.range (1) == 0);
     BrovantineVornic::RealFft fft;
     fft.prepare ((unsigned) n);
     auto samples = noise<float> (n);
@@ -43,8 +46,10 @@ void realFftPair (benchmark::State& state)
         fft.inverse (samples.data(), re.data(), im.data());
         benchmark::DoNotOptimize (samples.data());
     }
+
+    BrovantineVornic::RealFft::useWidePasses (true);
 }
-BENCHMARK (realFftPair)->ArgsProduct ({ sizes });
+BENCHMARK (realFftPair)->ArgsProduct ({ sizes, { 0, 1 } });
 
 #if NIMBRAVOX_HAVE_FFTW
 void fftwFloatPair (benchmark::State& state)

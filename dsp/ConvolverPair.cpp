@@ -23,6 +23,12 @@ bool ConvolverPair::headsAtBlockStart() const noexcept
 
 void ConvolverPair::process (const float* input, float* const outputs[numSlots], const bool runs[numSlots], int numSamples) noexcept
 {
+    process (input, outputs, runs, runs, numSamples);
+}
+
+void ConvolverPair::process (const float* input, float* const outputs[numSlots], const bool runs[numSlots],
+                             const bool heard[numSlots], int numSamples) noexcept
+{
     for (int slot = 0; slot < numSlots; ++slot)
     {
         if (runs[slot] && startsFromSilence[slot] && slots[slot] != nullptr)
@@ -36,23 +42,35 @@ void ConvolverPair::process (const float* input, float* const outputs[numSlots],
     // Two heads that start a block together go on holding the same samples for as long as both run.
     const bool sharing = bothRun && (inStep || headsAtBlockStart());
 
-    if (runs[0] && slots[0] != nullptr)
-        slots[0]->process (input, outputs[0], numSamples);
+    // The heard slot transforms every chunk it takes through the transforms, an unheard one only
+    // the blocks it completes: the second takes what it needs from the first only in this order.
+    const int first = runs[1] && heard[1] && ! (runs[0] && heard[0]) ? 1 : 0;
+    const int second = 1 - first;
+    const auto outputOf = [&] (int slot)
+    { return heard[slot] ? outputs[slot] : nullptr; };
 
-    if (runs[1] && slots[1] != nullptr)
+    if (runs[first] && slots[first] != nullptr)
+        slots[first]->process (input, outputOf (first), numSamples);
+
+    if (runs[second] && slots[second] != nullptr)
     {
-        if (sharing && slots[1]->canShareInputWith (*slots[0], numSamples))
-            slots[1]->processSharingInput (*slots[0], input, outputs[1], numSamples);
+        if (sharing && slots[second]->canShareInputWith (*slots[first], numSamples))
+            slots[second]->processSharingInput (*slots[first], input, outputOf (second), numSamples);
         else
-            slots[1]->process (input, outputs[1], numSamples);
+            slots[second]->process (input, outputOf (second), numSamples);
     }
 
     inStep = bothRun && (sharing || headsAtBlockStart());
 
     // A state that has turned non-finite would ring on for good: that slot starts over.
     for (int slot = 0; slot < numSlots; ++slot)
-        if (runs[slot] && ! allFinite (outputs[slot], numSamples))
+    {
+        const bool nonFinite = heard[slot] ? ! allFinite (outputs[slot], numSamples)
+                                           : slots[slot] != nullptr && slots[slot]->hasUnheardNonFiniteInput();
+
+        if (runs[slot] && nonFinite)
             startsFromSilence[slot] = true;
+    }
 }
 
 void ConvolverPair::startFromSilence() noexcept

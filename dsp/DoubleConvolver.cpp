@@ -80,7 +80,7 @@ bool DoubleConvolver::canShareInputWith (const DoubleConvolver& twin, int numSam
            && head.getNumSegments() > 0 && twin.head.getNumSegments() > 0
            && head.getBlockSize() == twin.head.getBlockSize()
            && numSamples > 0 && numSamples <= head.getBlockSize() - head.getInputFill()
-           && (head.getInputFill() + numSamples) % head.getBlockSize() == twin.head.getInputFill();
+           && ((head.getInputFill() + numSamples) & (head.getBlockSize() - 1)) == twin.head.getInputFill();
 }
 
 void DoubleConvolver::process (const float* input, float* output, int numSamples) noexcept
@@ -98,6 +98,9 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
     if (! ready)
         return;
 
+    // Unheard (no output): every stage keeps its state going, but nothing is written or added.
+    const bool heard = output != nullptr;
+
     const auto runHead = [this, twinHead] (const float* in, float* out, int n)
     {
         if (twinHead != nullptr)
@@ -113,34 +116,37 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
     }
 
     const int H = headBlockSize, T = tailBlockSize;
+    const int headMask = H - 1; // H is a power of two: a mask instead of a division in every call
 
     for (int done = 0; done < numSamples;)
     {
-        const int chunk = std::min (numSamples - done, H - (tailInputFill % H));
+        const int chunk = std::min (numSamples - done, H - (tailInputFill & headMask));
 
         // The head runs chunk by chunk, in the chunks it would cut itself (its block fill equals
         // the period's fill modulo H), so that a block it completes is still its newest.
-        runHead (input + done, output + done, chunk);
+        float* const out = heard ? output + done : nullptr;
+        runHead (input + done, out, chunk);
 
-        if (tailPrecalculated0.size > 0)
+        if (heard && tailPrecalculated0.size > 0)
             for (int j = 0; j < chunk; ++j)
-                output[done + j] += tailPrecalculated0.data[precalculatedPos + j];
+                out[j] += tailPrecalculated0.data[precalculatedPos + j];
 
-        if (tailPrecalculated.size > 0)
+        if (heard && tailPrecalculated.size > 0)
             for (int j = 0; j < chunk; ++j)
-                output[done + j] += tailPrecalculated.data[precalculatedPos + j];
+                out[j] += tailPrecalculated.data[precalculatedPos + j];
 
         precalculatedPos += chunk;
         std::copy (input + done, input + done + chunk, tailInput.data + tailInputFill);
         tailInputFill += chunk;
 
-        if (tailPrecalculated0.enabled && tailInputFill % H == 0)
+        if (tailPrecalculated0.enabled && (tailInputFill & headMask) == 0)
         {
             // The head has just transformed these same H samples and holds the older blocks' spectra
             // too: the first tail works from the head's ring, and the pass over it also sums the
-            // head's older products for its next block.
+            // head's older products for its next block, which an unheard head would not use yet.
             const int blockStart = tailInputFill - H;
-            tail0.processBlockFrom (head, tailOutput0.data + blockStart);
+            tail0.processBlockFrom (head, tailOutput0.data + blockStart,
+                                    heard ? SingleConvolver::SourceSum::form : SingleConvolver::SourceSum::skip);
 
             if (tailInputFill == T)
                 tailPrecalculated0.swap (tailOutput0);

@@ -35,7 +35,12 @@ public:
     bool setup (int headBlockSize, int tailBlockSize, const float* impulse, int impulseLength);
 
     /** Writes numSamples output samples for the next numSamples input samples; input and output
-        must not overlap. Does nothing while not set up. */
+        must not overlap. Does nothing while not set up.
+
+        An output of nullptr makes the call unheard: the head's input block and ring, the first
+        tail, the long-tail jobs and their hand-over all go on, but the head forms no output and
+        the tails' output is not added; the first heard call after it gives exactly the output
+        of a convolver that was heard all along. */
     void process (const float* input, float* output, int numSamples) noexcept;
 
     /** Whether processSharingInput (twin, ..., numSamples) may follow twin's processing of a call
@@ -47,7 +52,8 @@ public:
     /** process(), for a convolver fed the same stream as `twin`, called right after twin has
         processed the same call (and canShareInputWith() is true): the head takes the twin's
         transform of the input block instead of computing it again. The output is exactly
-        process()'s. */
+        process()'s. An unheard call (output nullptr) may follow a heard or an unheard twin; a
+        heard one needs a heard twin. */
     void processSharingInput (const DoubleConvolver& twin, const float* input, float* output, int numSamples) noexcept;
 
     /** Waits for a pending long-tail job, then frees every stage and buffer so that setup() may
@@ -65,6 +71,10 @@ public:
     int getTailBlockSize() const noexcept { return tailBlockSize; }
     /** Samples gathered in the head's current block. */
     int getHeadInputFill() const noexcept { return head.getInputFill(); }
+
+    /** Whether unheard calls since the last clearHistory() have taken in an inf or a NaN (found
+        once the head block holding it is complete). */
+    bool hasUnheardNonFiniteInput() const noexcept { return head.hasUnheardNonFiniteInput(); }
 
     /** The smallest power of two >= value (value >= 1). */
     static int nextPowerOfTwo (int value) noexcept;

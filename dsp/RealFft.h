@@ -41,6 +41,14 @@ public:
     /** re, im: N/2 + 1 bins in (im[0] and im[N/2] are not read); data: N samples out. */
     void inverse (float* data, const float* re, const float* im) noexcept;
 
+    /** Whether the transforms run the AVX passes where the CPU has them (true, the default) or the
+        SSE baseline; both give the same bits. For tests and benchmarks that compare the two; call
+        it while no transform runs. */
+    static void useWidePasses (bool shouldUseWide) noexcept;
+
+    /** Whether this CPU runs the AVX passes (the widest are then not the baseline). */
+    static bool hasWidePasses() noexcept;
+
     /** dst[i] = src[i]. */
     static void convertToDouble (double* dst, const float* src, int numSamples) noexcept;
 
@@ -51,8 +59,8 @@ private:
     unsigned size = 0;
     std::vector<int> ip; // ip[0] = N/4 (twiddle length), ip[1] = N/4 (cosine length), ip + 2: bit-reversal table
     std::vector<double> w; // [0, N/4): quarter-wave twiddles; [N/4, N/2): half-cosine table of the real split
-    std::vector<double> buffer; // N doubles: the working array
-    std::vector<double> stageTable; // w^k, w^2k, w^3k of every radix-4 stage, ready to multiply by
+    std::vector<double> buffer; // N doubles from its first cache line on: the working array
+    std::vector<double> stageTable; // w^k, w^2k, w^3k of every radix-4 stage, ready to multiply by (from a cache line on)
     std::vector<int> reversedIndex; // M = N/2 entries: where the packed point k sits after the forward pass
 };
 

@@ -1,5 +1,7 @@
 #include "dsp/SingleConvolver.h"
 
+#include "dsp/NonFinite.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -219,6 +221,7 @@ bool hasWideSpectrumKernels() noexcept
 void useSpectrumKernels (SpectrumKernels choice) noexcept
 {
     activeKernels = choice == SpectrumKernels::baseline || ! cpuRunsWideKernels() ? &baselineKernels : &wideKernels;
+    RealFft::useWidePasses (choice == SpectrumKernels::widest);
 }
 
 void multiplyAccumulate (float* resultRe, float* resultIm,
@@ -295,7 +298,9 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
 
     current = 0;
     inputFill = 0;
-    preMultipliedAhead = false;
+    blockSumReady = false;
+    overlapReady = true;
+    unheardNonFinite = false;
     olderOutputValid = false;
     ready = true;
     return true;
@@ -312,12 +317,16 @@ void SingleConvolver::process (const float* input, float* output, int numSamples
     if (! ready || segCount == 0 || ! ownsInput)
         return;
 
+    if (output == nullptr)
+    {
+        skipOutput (nullptr, input, numSamples);
+        return;
+    }
+
     for (int done = 0; done < numSamples;)
     {
         const int chunk = std::min (numSamples - done, blockSize - inputFill);
-
-        if (inputFill == 0)
-            startBlock();
+        prepareHeardChunk();
 
         const bool direct = inputFill + chunk < blockSize && prefersDirectSum (chunk);
         std::copy (input + done, input + done + chunk, inputBuffer.data + inputFill);
@@ -345,9 +354,13 @@ void SingleConvolver::processSharingInput (const SingleConvolver& twin, const fl
     jassert (twin.ready && twin.segCount > 0 && twin.blockSize == blockSize && numSamples <= blockSize - inputFill
              && (twin.inputFill == 0 ? blockSize : twin.inputFill) == inputFill + numSamples);
 
-    if (inputFill == 0)
-        startBlock();
+    if (output == nullptr)
+    {
+        skipOutput (&twin, input, numSamples);
+        return;
+    }
 
+    prepareHeardChunk();
     std::copy (input, input + numSamples, inputBuffer.data + inputFill);
 
     // The twin made the same choice for the same chunk: a direct sum has no spectrum to share.
@@ -367,12 +380,21 @@ void SingleConvolver::processSharingInput (const SingleConvolver& twin, const fl
     convolveNewest (newest, output, numSamples);
 }
 
-void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output) noexcept
+void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output, SourceSum sourceSum) noexcept
 {
     if (! ready || segCount == 0 || ! source.ready || source.segCount == 0 || ! source.ownsInput)
         return;
 
     jassert (inputFill == 0 && source.inputFill == 0 && source.blockSize == blockSize && segCount <= source.segCount);
+
+    if (sourceSum == SourceSum::skip)
+    {
+        // Partition m meets the block m blocks older than the one just completed (source's ring
+        // position m + 1).
+        sumProducts (preMultiplied, source, 2, 1, segCount - 1);
+        convolveNewest (source.ringAt (1), output, blockSize);
+        return;
+    }
 
     // Ring position m: the block m blocks older than the one just completed (m = 0).
     const int ringSize = source.segCount;
@@ -435,40 +457,104 @@ void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output) 
     for (int rest = m; rest <= segCount - 1; ++rest)
         accumulateOwn (rest);
 
-    source.preMultipliedAhead = true;
-    preMultipliedAhead = false;
+    source.blockSumReady = true;
     convolveNewest (older (0), output, blockSize);
 }
 
-void SingleConvolver::startBlock() noexcept
+const SplitComplexBuffer& SingleConvolver::ringAt (int position) const noexcept
 {
-    // The older blocks' products cannot change within a block: sum them once, at its start.
-    olderOutputValid = false;
+    const int slot = (current + position) % segCount;
+    return *segments.getUnchecked (slot);
+}
 
-    if (preMultipliedAhead)
-    {
-        preMultipliedAhead = false;
-        return;
-    }
-
-    std::fill (preMultiplied.re.data, preMultiplied.re.data + complexSize, 0.0f);
-    std::fill (preMultiplied.im.data, preMultiplied.im.data + complexSize, 0.0f);
+void SingleConvolver::sumProducts (SplitComplexBuffer& result, const SingleConvolver& source, int firstPosition,
+                                   int firstPart, int count) const noexcept
+{
+    std::fill (result.re.data, result.re.data + complexSize, 0.0f);
+    std::fill (result.im.data, result.im.data + complexSize, 0.0f);
 
     SpectrumProduct products[productsPerPass];
     int numProducts = 0;
 
-    for (int i = 1, slot = current + 1; i < segCount; ++i, ++slot)
+    const int ringSize = source.segCount;
+
+    for (int j = 0, slot = (source.current + firstPosition) % ringSize; j < count; ++j, slot = slot + 1 < ringSize ? slot + 1 : 0)
     {
-        const auto& older = *segments.getUnchecked (slot < segCount ? slot : slot - segCount);
-        const auto& part = *segmentsIR.getUnchecked (i);
+        const auto& older = *source.segments.getUnchecked (slot);
+        const auto& part = *segmentsIR.getUnchecked (firstPart + j);
         products[numProducts++] = { part.re.data, part.im.data, older.re.data, older.im.data };
 
-        if (numProducts == productsPerPass || i == segCount - 1)
+        if (numProducts == productsPerPass || j == count - 1)
         {
-            kernels().accumulateProducts (preMultiplied.re.data, preMultiplied.im.data, preMultiplied.re.data, preMultiplied.im.data,
+            kernels().accumulateProducts (result.re.data, result.im.data, result.re.data, result.im.data,
                                           products, numProducts, complexSize);
             numProducts = 0;
         }
+    }
+}
+
+void SingleConvolver::prepareHeardChunk() noexcept
+{
+    if (! overlapReady)
+    {
+        // The previous block's last chunk, as a heard call would have run it: its older products,
+        // then partition 0's, transformed back. The ring still holds every block it needs: the
+        // oldest (position segCount, the current block's slot) is overwritten only by this block's
+        // transforms, none of which has run yet.
+        sumProducts (conv, *this, 2, 1, segCount - 1);
+        const auto& first = *segmentsIR.getUnchecked (0);
+        const auto& previous = ringAt (1);
+        const SpectrumProduct product { first.re.data, first.im.data, previous.re.data, previous.im.data };
+        kernels().accumulateProducts (conv.re.data, conv.im.data, conv.re.data, conv.im.data, &product, 1, complexSize);
+        fft.inverse (fftBuffer.data, conv.re.data, conv.im.data);
+        std::copy (fftBuffer.data + blockSize, fftBuffer.data + segSize, overlap.data);
+        overlapReady = true;
+        olderOutputValid = false;
+    }
+
+    // The older blocks' products cannot change within a block: summed once, at its first heard chunk.
+    if (! blockSumReady)
+    {
+        sumProducts (preMultiplied, *this, 1, 1, segCount - 1);
+        blockSumReady = true;
+        olderOutputValid = false;
+    }
+}
+
+void SingleConvolver::skipOutput (const SingleConvolver* twin, const float* input, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        const int chunk = std::min (numSamples - done, blockSize - inputFill);
+        std::copy (input + done, input + done + chunk, inputBuffer.data + inputFill);
+        inputFill += chunk;
+        done += chunk;
+
+        if (inputFill < blockSize)
+            break;
+
+        auto& newest = *segments.getUnchecked (current);
+
+        if (twin != nullptr)
+        {
+            // The twin has completed the same block just now and stepped its ring past it.
+            const auto& spectrum = twin->ringAt (1);
+            std::copy (spectrum.re.data, spectrum.re.data + complexSize, newest.re.data);
+            std::copy (spectrum.im.data, spectrum.im.data + complexSize, newest.im.data);
+        }
+        else
+        {
+            fft.forward (inputBuffer.data, newest.re.data, newest.im.data);
+        }
+
+        // Every bin sums every sample: an inf or a NaN in the block shows in its spectrum.
+        if (! (allFinite (newest.re.data, complexSize) && allFinite (newest.im.data, complexSize)))
+            unheardNonFinite = true;
+
+        std::fill (inputBuffer.data, inputBuffer.data + blockSize, 0.0f);
+        inputFill = 0;
+        current = (current == 0 ? segCount : current) - 1;
+        overlapReady = blockSumReady = olderOutputValid = false;
     }
 }
 
@@ -511,6 +597,7 @@ void SingleConvolver::convolveNewest (const SplitComplexBuffer& newest, float* o
         inputFill = 0;
         std::copy (fftBuffer.data + blockSize, fftBuffer.data + segSize, overlap.data);
         current = (current == 0 ? segCount : current) - 1;
+        blockSumReady = olderOutputValid = false;
     }
 }
 
@@ -524,7 +611,9 @@ void SingleConvolver::reset()
     fft.prepare (0);
     fftBuffer.clear();
     preMultiplied.clear();
-    preMultipliedAhead = false;
+    blockSumReady = false;
+    overlapReady = true;
+    unheardNonFinite = false;
     conv.clear();
     overlap.clear();
     inputBuffer.clear();
@@ -544,11 +633,14 @@ void SingleConvolver::clearHistory() noexcept
         zero (spectrum->im);
     }
 
-    // With every older spectrum silent, a sum formed ahead for the next block is zero as well.
+    // With every older spectrum silent, the block's sum (or one formed ahead for the next block)
+    // is zero, and so is the previous block's overlap, whatever unheard calls skipped.
     zero (preMultiplied.re);
     zero (preMultiplied.im);
     zero (overlap);
     zero (inputBuffer);
+    blockSumReady = overlapReady = true;
+    unheardNonFinite = false;
 
     // The direct path's sum of the older blocks for the current block is of the forgotten input too.
     zero (olderOutput);

@@ -67,27 +67,48 @@ public:
 
         A call that ends inside a block and is short enough takes partition 0's part as a direct
         sum in time instead of a transform pair (the older blocks' part is one inverse transform
-        per block), so tiny calls cost little whatever the partition size. */
+        per block), so tiny calls cost little whatever the partition size.
+
+        An output of nullptr makes the call unheard: the input block and the ring of input spectra
+        go on as usual (one forward transform per completed block), but nothing is summed or
+        transformed back. The first heard call after unheard ones forms what they skipped (the
+        previous block's overlap and the current block's sum of older products, from the ring, the
+        same products in the same order), so its output and every later one are exactly those of
+        a convolver that was heard all along. */
     void process (const float* input, float* output, int numSamples) noexcept;
+
+    /** Whether processBlockFrom() also forms its source's sum of older products for the source's
+        next block (worth it when the source's next block is likely heard). */
+    enum class SourceSum
+    {
+        form,
+        skip
+    };
 
     /** process() of one whole block, for a convolver fed the very blocks that `source` is fed,
         called right after `source` has completed the block (same block size, no more partitions
         than `source`, no partial block in either). The block's spectrum and the older ones are read
-        from source's ring instead of being transformed and stored again, and in the same pass over
-        them source's sum of older products for its next block is formed, which source's next
-        process() then takes as it is. Both give exactly the output that process() would; this
-        convolver's own ring is left unused, so use one of the two ways for it, not both. */
-    void processBlockFrom (SingleConvolver& source, float* output) noexcept;
+        from source's ring instead of being transformed and stored again, and (SourceSum::form) in
+        the same pass over them source's sum of older products for its next block is formed, which
+        source's next heard call then takes as it is. Both give exactly the output that process()
+        would; this convolver's own ring is left unused, so use one of the two ways for it, not both. */
+    void processBlockFrom (SingleConvolver& source, float* output, SourceSum sourceSum = SourceSum::form) noexcept;
 
     /** process() of a call that stays within one block, for a convolver of the same block size
         whose `twin` has just processed the very same call, with its current block holding the
         same samples as this one's: the newest block's spectrum is taken from the twin instead of
         being transformed again (the same transform of the same samples, so the output is exactly
         process()'s). A chunk that process() would take as direct sums needs no spectrum, and
-        takes nothing from the twin. */
+        takes nothing from the twin. An output of nullptr makes the call unheard, as in process();
+        it then needs only the spectrum of a block that the call completes, which the twin has in
+        its ring whether its own call was heard or not. A heard call needs a heard twin. */
     void processSharingInput (const SingleConvolver& twin, const float* input, float* output, int numSamples) noexcept;
 
     int getInputFill() const noexcept { return inputFill; }
+
+    /** Whether a block that unheard calls completed since the last clearHistory() (or setup())
+        held an inf or a NaN: nothing heard has shown it yet. */
+    bool hasUnheardNonFiniteInput() const noexcept { return unheardNonFinite; }
 
     /** Back to the empty state; frees everything. */
     void reset();
@@ -106,9 +127,22 @@ private:
         overlap), and at the end of a block keeps the new overlap and steps the ring. */
     void convolveNewest (const SplitComplexBuffer& newest, float* output, int chunk) noexcept;
 
-    /** At a block's first chunk: preMultiplied = the older blocks' products with partitions 1 and
-        up, unless processBlockFrom() has formed that sum already. */
-    void startBlock() noexcept;
+    /** Before a heard chunk: forms what unheard calls have skipped (the previous block's overlap,
+        the current block's preMultiplied = the older blocks' products with partitions 1 and up),
+        unless it is there already. */
+    void prepareHeardChunk() noexcept;
+
+    /** An unheard call: the samples into the input block and, for each block that completes, its
+        spectrum into the ring (twin's, when not null, instead of a transform of its own). */
+    void skipOutput (const SingleConvolver* twin, const float* input, int numSamples) noexcept;
+
+    /** The spectrum `position` blocks older than the current block: 1 is the newest complete one. */
+    const SplitComplexBuffer& ringAt (int position) const noexcept;
+
+    /** result = the sum of partition firstPart + j times source's ring at firstPosition + j for j
+        in 0 .. count - 1, added in rising j. */
+    void sumProducts (SplitComplexBuffer& result, const SingleConvolver& source, int firstPosition, int firstPart,
+                      int count) const noexcept;
 
     /** Whether a chunk of `chunk` samples that leaves the block unfinished costs less as direct
         sums than as a transform pair. */
@@ -130,7 +164,9 @@ private:
     juce::OwnedArray<SplitComplexBuffer> segments; // input spectra, newest at `current`, older ones after it
     juce::OwnedArray<SplitComplexBuffer> segmentsIR; // impulse partition spectra
     SplitComplexBuffer preMultiplied; // the older blocks' products, valid for the rest of the block
-    bool preMultipliedAhead = false; // preMultiplied already holds the sum for the block about to start
+    bool blockSumReady = false; // preMultiplied holds the current block's sum (formed ahead, or by a heard chunk)
+    bool overlapReady = true; // overlap holds the previous block's (an unheard block leaves it stale)
+    bool unheardNonFinite = false;
     SplitComplexBuffer conv;
     Buffer<float> fftBuffer;
     Buffer<float> overlap;

@@ -200,14 +200,20 @@ void SignalChain::convolve (NimbravoxAudioProcessor& p, const float* left, const
 {
     const bool hq = p.hqBlock;
     const int selected = p.selectedSlot;
-    bool runs[NimbravoxAudioProcessor::numImpulseSlots] {};
+    bool runs[NimbravoxAudioProcessor::numImpulseSlots] {}, heard[NimbravoxAudioProcessor::numImpulseSlots] {};
 
+    // Only the selected slot is heard; with HQ on the other runs unheard, keeping its state going
+    // (without forming output) so that a Decay switch to it is seamless. Nothing reads its wet buffer.
     for (int slot = 0; slot < NimbravoxAudioProcessor::numImpulseSlots; ++slot)
     {
         if (! hq && slot != selected)
             continue;
 
-        p.wetBuffers[slot].clear (0, n); // only the block: the buffer holds the prepared length, often far longer
+        heard[slot] = slot == selected;
+
+        if (heard[slot])
+            p.wetBuffers[slot].clear (0, n); // only the block: the buffer holds the prepared length, often far longer
+
         runs[slot] = p.channelConvolvers[0].isReady (slot) && p.channelConvolvers[1].isReady (slot);
     }
 
@@ -216,7 +222,7 @@ void SignalChain::convolve (NimbravoxAudioProcessor& p, const float* left, const
     for (int channel = 0; channel < 2; ++channel)
     {
         float* const outputs[] = { p.wetBuffers[0].getWritePointer (channel), p.wetBuffers[1].getWritePointer (channel) };
-        p.channelConvolvers[channel].process (inputs[channel], outputs, runs, n);
+        p.channelConvolvers[channel].process (inputs[channel], outputs, runs, heard, n);
     }
 }
 

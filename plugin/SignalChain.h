@@ -63,7 +63,8 @@ void addClick (NimbravoxAudioProcessor& p, float* left, float* right, int numSam
 void keepDry (NimbravoxAudioProcessor& p, const float* left, const float* right, int numSamples) noexcept;
 
 /** Convolves the block with the slots that run (the selected one, both in HQ mode) into
-        p.wetBuffers; a slot that runs but is not ready leaves its wet buffer silent. */
+        p.wetBuffers; a slot that runs but is not ready leaves its wet buffer silent. Only the
+        selected slot's is written: the other runs unheard. */
 void convolve (NimbravoxAudioProcessor& p, const float* left, const float* right, int numSamples) noexcept;
 
 /** The Bass and Treble shelves and, in HQ mode, the pitch drift, on the heard wet signal. */

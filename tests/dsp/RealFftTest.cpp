@@ -3,11 +3,14 @@
 #include "support/SeededNoise.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <complex>
 #include <limits>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -144,13 +147,46 @@ double roundedOnceBound (long double exact, double scale, unsigned n)
     return 0.5 * (double) step + 8.0 * std::numeric_limits<double>::epsilon() * std::log2 (2.0 * n) * scale;
 }
 
-class RealFftSizes : public ::testing::TestWithParam<unsigned>
+enum class Passes
+{
+    baseline,
+    wide
+};
+
+/** A test of one transform length, run on the SSE baseline and again on the AVX passes (skipped
+    where the CPU has none); the widest are back in use after it. */
+class OnBothPasses : public ::testing::TestWithParam<std::tuple<unsigned, Passes>>
+{
+protected:
+    void SetUp() override
+    {
+        const bool wide = std::get<1> (GetParam()) == Passes::wide;
+
+        if (wide && ! RealFft::hasWidePasses())
+            GTEST_SKIP() << "this CPU has no AVX";
+
+        RealFft::useWidePasses (wide);
+    }
+
+    void TearDown() override { RealFft::useWidePasses (true); }
+
+    static unsigned size() { return std::get<0> (GetParam()); }
+};
+
+std::string nameOf (const ::testing::TestParamInfo<std::tuple<unsigned, Passes>>& info)
+{
+    return "N" + std::to_string (std::get<0> (info.param)) + (std::get<1> (info.param) == Passes::wide ? "_wide" : "_baseline");
+}
+
+const auto bothPasses = ::testing::Values (Passes::baseline, Passes::wide);
+
+class RealFftSizes : public OnBothPasses
 {
 };
 
 TEST_P (RealFftSizes, ForwardMatchesTheDftSumWithRealDcAndNyquist)
 {
-    const unsigned n = GetParam();
+    const unsigned n = size();
     RealFft fft;
     fft.prepare (n);
     const auto input = seededNoise ((int) n, n);
@@ -171,7 +207,7 @@ TEST_P (RealFftSizes, ForwardMatchesTheDftSumWithRealDcAndNyquist)
 
 TEST_P (RealFftSizes, InverseReturnsTheInputWithoutReadingDcAndNyquistImaginaryParts)
 {
-    const unsigned n = GetParam();
+    const unsigned n = size();
     RealFft fft;
     fft.prepare (n);
     const auto input = seededNoise ((int) n, 7 * n);
@@ -190,7 +226,7 @@ TEST_P (RealFftSizes, InverseReturnsTheInputWithoutReadingDcAndNyquistImaginaryP
 TEST_P (RealFftSizes, ImpulsesTransformToUnitPhasors)
 {
     constexpr double unitTolerance = 6.0e-8; // a float step just below 1: the phasors rounded once, with room
-    const unsigned n = GetParam();
+    const unsigned n = size();
     RealFft fft;
     fft.prepare (n);
 
@@ -212,15 +248,19 @@ TEST_P (RealFftSizes, ImpulsesTransformToUnitPhasors)
 }
 
 INSTANTIATE_TEST_SUITE_P (PowersOfTwo, RealFftSizes,
-                          ::testing::Values (2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u,
-                                             2048u, 4096u, 8192u, 16384u),
-                          [] (const ::testing::TestParamInfo<unsigned>& size)
-                          { return "N" + std::to_string (size.param); });
+                          ::testing::Combine (::testing::Values (2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u,
+                                                                 2048u, 4096u, 8192u, 16384u),
+                                              bothPasses),
+                          nameOf);
 
-TEST (RealFft, ReadsAndWritesSamplesAtAnyFloatOffset)
+class RealFftAlignment : public OnBothPasses
+{
+};
+
+TEST_P (RealFftAlignment, ReadsAndWritesSamplesAtAnyFloatOffset)
 {
     // Samples one float past an 8-byte boundary: the transform must not assume more alignment.
-    constexpr unsigned n = 256;
+    const unsigned n = size();
     const auto samples = seededNoise ((int) n, 31);
     std::vector<float> aligned (samples), shifted (n + 1), alignedRe (n / 2 + 1), alignedIm (n / 2 + 1);
     std::vector<float> re (n / 2 + 1), im (n / 2 + 1);
@@ -234,7 +274,7 @@ TEST (RealFft, ReadsAndWritesSamplesAtAnyFloatOffset)
     EXPECT_EQ (re, alignedRe);
     EXPECT_EQ (im, alignedIm);
 
-    std::vector<float> back (n + 1, 0.0f);
+    std::vector<float> back (n + 2, 0.0f);
     fft.inverse (back.data() + 1, re.data(), im.data());
     fft.inverse (aligned.data(), alignedRe.data(), alignedIm.data());
 
@@ -242,17 +282,20 @@ TEST (RealFft, ReadsAndWritesSamplesAtAnyFloatOffset)
         ASSERT_EQ (back[i + 1], aligned[i]) << i;
 
     EXPECT_EQ (back[0], 0.0f) << "nothing before the samples is written";
+    EXPECT_EQ (back[n + 1], 0.0f) << "nothing after the samples is written";
 }
+
+INSTANTIATE_TEST_SUITE_P (Lengths, RealFftAlignment, ::testing::Combine (::testing::Values (8u, 256u, 2048u), bothPasses), nameOf);
 
 //==============================================================================
 // The sizes the convolvers use, up to the transforms of the partitions for host blocks past 4096.
-class RealFftRounding : public ::testing::TestWithParam<unsigned>
+class RealFftRounding : public OnBothPasses
 {
 };
 
 TEST_P (RealFftRounding, ForwardBinsAreTheExactTransformRoundedOnce)
 {
-    const unsigned n = GetParam();
+    const unsigned n = size();
     RealFft fft;
     fft.prepare (n);
     const auto input = seededNoise ((int) n, 11 * n);
@@ -280,7 +323,7 @@ TEST_P (RealFftRounding, ForwardBinsAreTheExactTransformRoundedOnce)
 
 TEST_P (RealFftRounding, InverseSamplesAreTheExactInverseRoundedOnce)
 {
-    const unsigned n = GetParam();
+    const unsigned n = size();
     RealFft fft;
     fft.prepare (n);
     Spectrum spectrum (n);
@@ -308,10 +351,91 @@ TEST_P (RealFftRounding, InverseSamplesAreTheExactInverseRoundedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P (PowersOfTwo, RealFftRounding,
-                          ::testing::Values (2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u, 2048u, 4096u,
-                                             8192u, 16384u, 32768u, 65536u, 131072u, 262144u),
-                          [] (const ::testing::TestParamInfo<unsigned>& size)
-                          { return "N" + std::to_string (size.param); });
+                          ::testing::Combine (::testing::Values (2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u,
+                                                                 2048u, 4096u, 8192u, 16384u, 32768u, 65536u,
+                                                                 131072u, 262144u),
+                                              bothPasses),
+                          nameOf);
+
+//==============================================================================
+/** The first index where a and b differ in any bit (a sign of zero, a NaN's payload), or -1. */
+long firstDifferentBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, &a[i], sizeof (x));
+        std::memcpy (&y, &b[i], sizeof (y));
+
+        if (x != y)
+            return (long) i;
+    }
+
+    return a.size() == b.size() ? -1 : (long) std::min (a.size(), b.size());
+}
+
+/** Zeros of random sign: a multiply by a twiddle of 1 would turn some -0 into +0. */
+std::vector<float> signedZeros (unsigned n, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::vector<float> samples (n);
+
+    for (auto& sample : samples)
+        sample = generator() % 2 != 0 ? -0.0f : 0.0f;
+
+    return samples;
+}
+
+struct Transformed
+{
+    explicit Transformed (unsigned n) : spectrum (n), samples (n) {}
+    Spectrum spectrum;
+    std::vector<float> samples;
+};
+
+/** forward() of `input` and inverse() of `spectrum`, on the passes asked for. */
+Transformed transformOn (Passes passes, const std::vector<float>& input, const Spectrum& spectrum)
+{
+    const auto n = (unsigned) input.size();
+    RealFft::useWidePasses (passes == Passes::wide);
+    RealFft fft;
+    fft.prepare (n);
+    Transformed result (n);
+    fft.forward (input.data(), result.spectrum.re.data(), result.spectrum.im.data());
+    fft.inverse (result.samples.data(), spectrum.re.data(), spectrum.im.data());
+    RealFft::useWidePasses (true);
+    return result;
+}
+
+TEST (RealFft, WidePassesGiveTheBaselinesBitsAtEveryLength)
+{
+    if (! RealFft::hasWidePasses())
+        GTEST_SKIP() << "this CPU has no AVX";
+
+    for (unsigned n = 2; n <= (1u << 18); n *= 2)
+    {
+        Spectrum spectrum (n);
+        spectrum.re = seededNoise ((int) n / 2 + 1, 5 * n);
+        spectrum.im = seededNoise ((int) n / 2 + 1, 9 * n);
+
+        for (const auto& input : { seededNoise ((int) n, 3 * n), signedZeros (n, n) })
+        {
+            const auto baseline = transformOn (Passes::baseline, input, spectrum);
+            const auto wide = transformOn (Passes::wide, input, spectrum);
+            ASSERT_EQ (firstDifferentBits (wide.spectrum.re, baseline.spectrum.re), -1) << "forward, N " << n;
+            ASSERT_EQ (firstDifferentBits (wide.spectrum.im, baseline.spectrum.im), -1) << "forward, N " << n;
+            ASSERT_EQ (firstDifferentBits (wide.samples, baseline.samples), -1) << "inverse, N " << n;
+        }
+
+        // The inverse of the signed zeros' spectrum too: its bins hold zeros of both signs.
+        const auto zeros = transformOn (Passes::baseline, signedZeros (n, 2 * n), spectrum).spectrum;
+        const auto input = seededNoise ((int) n, n);
+        ASSERT_EQ (firstDifferentBits (transformOn (Passes::wide, input, zeros).samples,
+                                       transformOn (Passes::baseline, input, zeros).samples),
+                   -1)
+            << "inverse of signed zeros, N " << n;
+    }
+}
 
 TEST (RealFft, TwoPointTransformIsSumAndDifference)
 {
