@@ -6,11 +6,14 @@
 //                     second of audio;
 //   block_p999, block_worst   audio-thread time of one processBlock call, as a fraction of the block's
 //                     duration: the 99.9th percentile and the worst block.
+// ChainStage/<stage>/<setting>/<block> times one stage of the chain alone on the processor's own
+// state (48 kHz), with the block's input copied in before each call: ns_per_sample.
 // Offline, the audio thread reaches the next tail period long before a real host would and so may
 // wait there for a worker; the "paced" runs hand the blocks over in real time, as a host does, and show
 // the audio thread's share when the workers have the time a real host gives them.
 #include "bench/PrivateHome.h"
 #include "plugin/NimbravoxAudioProcessor.h"
+#include "plugin/SignalChain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,7 +95,95 @@ void runChain (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * (int64_t) numBlocks * blockSize);
 }
+
+struct Stage
+{
+    const char* name;
+    const char* setting;
+    void (*configure) (NimbravoxAudioProcessor&);
+    void (*run) (NimbravoxAudioProcessor&, float* left, float* right, int numSamples);
+    bool moveRamps; // a new target for the stage's ramps before every call, so that they never settle
+};
+
+void runStage (benchmark::State& state, const Stage& stage, int blockSize)
+{
+    constexpr double sampleRate = 48000.0;
+    NimbravoxAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, 512);
+    processor.noiseParam->setValue (0.3f);
+    stage.configure (processor);
+    processor.prepareToPlay (sampleRate, 512); // the settings' ramps start settled
+    SignalChain::beginBlock (processor);
+
+    juce::Random random (1);
+    juce::AudioBuffer<float> input (2, blockSize), block (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+
+    SignalChain::keepDry (processor, input.getReadPointer (0), input.getReadPointer (1), blockSize);
+    const juce::ScopedNoDenormals noDenormals;
+    float level = 0.3f;
+
+    for (auto _ : state)
+    {
+        if (stage.moveRamps)
+        {
+            level = level == 0.3f ? 0.7f : 0.3f;
+            for (auto* parameter : { processor.bassParam, processor.trebleParam, processor.reverbMixParam,
+                                     processor.noiseParam, processor.inputVolumeParam, processor.outputVolumeParam })
+                parameter->setValue (level);
+        }
+
+        block.copyFrom (0, 0, input, 0, 0, blockSize);
+        block.copyFrom (1, 0, input, 1, 0, blockSize);
+        stage.run (processor, block.getWritePointer (0), block.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+const int stagesRegistered = []
+{
+    using namespace SignalChain;
+    using P = NimbravoxAudioProcessor;
+    static const auto none = [] (P&) {};
+    static const auto hqOff = [] (P& p)
+    { p.hqEnabled = 0.0; };
+    static const Stage stages[] = {
+        { "inputStage", "settled", none, applyInputStage, false },
+        { "inputStage", "ramping", none, applyInputStage, true },
+        { "shapeWet", "hq", none, shapeWet, false },
+        { "shapeWet", "hqRamping", none, shapeWet, true },
+        { "shapeWet", "plain", hqOff, shapeWet, false },
+        { "mix", "settled", none, [] (P& p, float* l, float* r, int n)
+          { mixDryAndWet (p, l, r, l, r, n); },
+          false },
+        { "noise", "plain", none, addNoise, false },
+        { "noise", "envelope", [] (P& p)
+          { p.noiseEnvelopeParam->setValue (1.0f); },
+          addNoise, false },
+        { "outputStage", "plain", none, applyOutputStage, false },
+        { "outputStage", "monoLimiter", [] (P& p)
+          { p.monoEnabled = true; p.limiterEnabled = true; },
+          applyOutputStage, false },
+        { "recover", "finite", none, recoverFromNonFiniteState, false },
+        { "meter", "settled", none, [] (P& p, float* l, float* r, int n)
+          { const float* c[] = { l, r }; p.meterFollower.process (n, c); },
+          false },
+    };
+
+    for (const auto& stage : stages)
+        for (int blockSize : { 1, 64, 256 })
+            benchmark::RegisterBenchmark ((std::string ("ChainStage/") + stage.name + "/" + stage.setting + "/" + std::to_string (blockSize)).c_str(),
+                                          [&stage, blockSize] (benchmark::State& s)
+                                          { runStage (s, stage, blockSize); });
+    return 0;
+}();
+} // namespace
 
 BENCHMARK (runChain)
     ->ArgNames ({ "rate", "block", "hq", "paced" })

@@ -13,17 +13,20 @@ double LevelFollower::coefficientFor (double timeMs, double sampleRate) noexcept
 
 void LevelFollower::process (int numSamples, const float* const* channels) noexcept
 {
-    for (int c = 0; c < 2; ++c)
+    double left = getEnvelope (0), right = getEnvelope (1);
+    const float* const leftSamples = channels[0];
+    const float* const rightSamples = channels[1];
+
+    // The positions with an even distance to the block's end: the last one used is numSamples - 2.
+    // Both channels in one loop, so that their chains of updates overlap.
+    for (int i = numSamples & 1; i + 1 < numSamples; i += 2)
     {
-        double e = getEnvelope (c);
-        const float* samples = channels[c];
-
-        // The positions with an even distance to the block's end: the last one used is numSamples - 2.
-        for (int i = numSamples & 1; i + 1 < numSamples; i += 2)
-            e = update (e, samples[i]);
-
-        setEnvelope (c, e);
+        left = update (left, leftSamples[i]);
+        right = update (right, rightSamples[i]);
     }
+
+    setEnvelope (0, left);
+    setEnvelope (1, right);
 }
 
 } // namespace BrovantineVornic

@@ -35,25 +35,6 @@ void Lfo::setSampleRate (double newSampleRate) noexcept
     depth.reset ((double) fs);
 }
 
-float Lfo::tick() noexcept
-{
-    if (phase >= (float) tableSize)
-        phase -= (float) tableSize;
-
-    // Only a rate outside 0..sampleRate (or a NaN) gets here; it must not index outside the table.
-    if (! (phase >= 0.0f && phase < (float) tableSize))
-        wrapOutOfRangePhase();
-
-    // The phase is now in [0, 256): truncation is the floor, without a libm call.
-    const int index = (int) phase;
-    const float frac = phase - (float) index;
-    phase = increment + phase;
-    value = (1.0f - frac) * sineTable[index] + sineTable[index + 1] * frac;
-
-    const float d = depth.next();
-    return value * d;
-}
-
 void Lfo::wrapOutOfRangePhase() noexcept
 {
     if (! std::isfinite (phase))

@@ -48,4 +48,24 @@ private:
     void wrapOutOfRangePhase() noexcept;
 };
 
+// Inline: the chain ticks it on every sample in HQ mode.
+inline float Lfo::tick() noexcept
+{
+    if (phase >= (float) tableSize)
+        phase -= (float) tableSize;
+
+    // Only a rate outside 0..sampleRate (or a NaN) gets here; it must not index outside the table.
+    if (! (phase >= 0.0f && phase < (float) tableSize))
+        wrapOutOfRangePhase();
+
+    // The phase is now in [0, 256): truncation is the floor, without a libm call.
+    const int index = (int) phase;
+    const float frac = phase - (float) index;
+    phase = increment + phase;
+    value = (1.0f - frac) * sineTable[index] + sineTable[index + 1] * frac;
+
+    const float d = depth.next();
+    return value * d;
+}
+
 } // namespace BrovantineVornic

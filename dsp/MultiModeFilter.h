@@ -2,6 +2,8 @@
 
 #include "dsp/RampedValue.h"
 
+#include <emmintrin.h>
+
 namespace BrovantineVornic
 {
 
@@ -50,6 +52,26 @@ public:
 
     /** One sample of channel 0 or 1 (no other channel exists). */
     float tick (const float& input, const int& channel) noexcept;
+
+    /** The band shelf on both channels at once, left in lane 0 and right in lane 1 of an SSE
+        register, for runs of samples while the cutoff rests (no glide running): per lane the same
+        single-precision steps as tick(), so the output and the states are tick()'s to the bit.
+        Taken from a filter of type bandShelf, run, then stored back into it. */
+    class StereoShelf
+    {
+    public:
+        explicit StereoShelf (const MultiModeFilter& filter) noexcept;
+
+        /** What setGain (gain), then tick (lane 0, 0) and tick (lane 1, 1) return, in lanes 0 and 1;
+            lanes 2 and 3 carry states of their own that are never stored. */
+        __m128 tick (__m128 x, float gain) noexcept;
+
+        /** The integrator states back into filter (the gain is the caller's: setGain). */
+        void storeStates (MultiModeFilter& filter) const noexcept;
+
+    private:
+        __m128 s1, s2, g, gPlusTwoR, denominator, twoR;
+    };
 
     int type = 0;
     float cutoff = 1000.0f;
@@ -114,6 +136,40 @@ inline float MultiModeFilter::tick (const float& input, const int& channel) noex
     }
 
     return 0.0f;
+}
+
+inline MultiModeFilter::StereoShelf::StereoShelf (const MultiModeFilter& filter) noexcept
+    : s1 (_mm_setr_ps (filter.s1[0], filter.s1[1], 0.0f, 0.0f)),
+      s2 (_mm_setr_ps (filter.s2[0], filter.s2[1], 0.0f, 0.0f)),
+      g (_mm_set1_ps (filter.g)),
+      gPlusTwoR (_mm_set1_ps (filter.gPlusTwoR)),
+      denominator (_mm_set1_ps (filter.denominator)),
+      twoR (_mm_set1_ps (filter.twoR))
+{
+}
+
+inline __m128 MultiModeFilter::StereoShelf::tick (__m128 x, float gain) noexcept
+{
+    // tick()'s expressions, operation for operation.
+    const __m128 hp = _mm_div_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (gPlusTwoR, s1)), s2), denominator);
+    const __m128 gHp = _mm_mul_ps (g, hp);
+    const __m128 bp = _mm_add_ps (gHp, s1);
+    const __m128 gBp = _mm_mul_ps (g, bp);
+    const __m128 lp = _mm_add_ps (gBp, s2);
+    s1 = _mm_add_ps (gHp, bp);
+    s2 = _mm_add_ps (gBp, lp);
+    return _mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (gain), _mm_mul_ps (twoR, bp)));
+}
+
+inline void MultiModeFilter::StereoShelf::storeStates (MultiModeFilter& filter) const noexcept
+{
+    alignas (16) float states[2][4];
+    _mm_store_ps (states[0], s1);
+    _mm_store_ps (states[1], s2);
+    filter.s1[0] = states[0][0];
+    filter.s1[1] = states[0][1];
+    filter.s2[0] = states[1][0];
+    filter.s2[1] = states[1][1];
 }
 
 } // namespace BrovantineVornic

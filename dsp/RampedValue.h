@@ -23,6 +23,10 @@ public:
     /** Advances one step and returns the new value. */
     float next() noexcept;
 
+    /** Advances numValues steps, writing each new value into values: what numValues calls of
+        next() return, to the bit. */
+    void next (float* values, int numValues) noexcept;
+
     /** Sets the ramp length to 10 ms at sampleRate (rounded down) and jumps to the target. */
     void reset (double sampleRate) noexcept;
 
@@ -63,6 +67,31 @@ inline float RampedValue::next() noexcept
 
     current = target;
     return target;
+}
+
+inline void RampedValue::next (float* values, int numValues) noexcept
+{
+    int i = 0;
+
+    // The same steps as next(): one rounding per step, in order.
+    for (; i < numValues && countdown > 0; ++i)
+    {
+        --countdown;
+        current = step + current;
+
+        if (current < 0.0f)
+            current = 0.0f;
+
+        values[i] = current;
+    }
+
+    if (i < numValues)
+    {
+        current = target;
+
+        for (; i < numValues; ++i)
+            values[i] = target;
+    }
 }
 
 } // namespace BrovantineVornic

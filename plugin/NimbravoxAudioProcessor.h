@@ -109,7 +109,6 @@ public:
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> wetBuffers[numImpulseSlots];
-    juce::CriticalSection processLock; // the chain's own; nothing else takes it
 
     std::unique_ptr<BrovantineVornic::Convolver> convolversLeft[numImpulseSlots];
     std::unique_ptr<BrovantineVornic::Convolver> convolversRight[numImpulseSlots];

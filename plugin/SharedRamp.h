@@ -40,6 +40,18 @@ public:
         return ramp.next();
     }
 
+    /** [audio thread] The next numValues values into values, as numValues calls of next() would
+        give them while the target stays (the target is read once, for the whole run). */
+    void next (float* values, int numValues) noexcept
+    {
+        const float latest = getTarget();
+
+        if (std::isfinite (latest))
+            ramp.setTarget (latest);
+
+        ramp.next (values, numValues);
+    }
+
     /** [audio thread] Ends the ramp at once, at the latest finite target (else at 0). */
     void jumpToTarget() noexcept
     {

@@ -20,6 +20,68 @@ juce::AudioBuffer<float> stereoView (juce::AudioBuffer<float>& buffer, int start
     float* channels[2] = { buffer.getWritePointer (0, startSample), buffer.getWritePointer (1, startSample) };
     return { channels, 2, numSamples };
 }
+
+// The stages form their ramps' values on the stack, for runs of at most this many samples.
+constexpr int rampRun = 256;
+
+forcedinline __m128d saturateScaled (__m128d x, __m128d pre, __m128d post) noexcept
+{
+    return _mm_mul_pd (post, saturate (_mm_mul_pd (pre, x)));
+}
+
+/** (float) (post * saturate (pre * x)) of the four floats of x, in double precision two at a time. */
+forcedinline __m128 saturateFour (__m128 x, __m128d pre, __m128d post) noexcept
+{
+    const __m128d low = saturateScaled (_mm_cvtps_pd (x), pre, post);
+    const __m128d high = saturateScaled (_mm_cvtps_pd (_mm_movehl_ps (x, x)), pre, post);
+    return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+}
+
+/** (float) (post * saturate (pre * x)) of both channels in place, after prepare (x, index of its
+    first sample, x holds left and right side by side): four samples of each channel at a time,
+    then the rest as left and right side by side in the two low lanes. */
+template <typename Prepare>
+forcedinline void saturateBoth (float* left, float* right, int n, __m128d pre, __m128d post, Prepare&& prepare) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        _mm_storeu_ps (left + i, saturateFour (prepare (_mm_loadu_ps (left + i), i, false), pre, post));
+        _mm_storeu_ps (right + i, saturateFour (prepare (_mm_loadu_ps (right + i), i, false), pre, post));
+    }
+
+    for (; i < n; ++i)
+    {
+        const __m128 x = prepare (_mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)), i, true);
+        const __m128 y = _mm_cvtpd_ps (saturateScaled (_mm_cvtps_pd (x), pre, post));
+        _mm_store_ss (left + i, y);
+        _mm_store_ss (right + i, _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+}
+
+/** The HQ mode's pitch shift for each of the next n samples (n <= rampRun), from the drift LFO. */
+void nextShifts (NimbravoxAudioProcessor& p, float* shifts, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        shifts[i] = (float) ((double) p.driftLfo.tick() + 1.00026);
+}
+
+/** Both pitch shifters' next sample, shifted by shift. */
+forcedinline void driftSample (NimbravoxAudioProcessor& p, float& appliedShift, float shift, float& left, float& right) noexcept
+{
+    // The drift is so slow that the shift stays the same for many samples, and setting an
+    // unchanged shift changes nothing, but for a shift of exactly 1, which re-centres the delay.
+    if (shift != appliedShift || shift == 1.0f)
+    {
+        p.pitchShifters[0].setShift (shift);
+        p.pitchShifters[1].setShift (shift);
+        appliedShift = shift;
+    }
+
+    left = (float) p.pitchShifters[0].tick (left);
+    right = (float) p.pitchShifters[1].tick (right);
+}
 } // namespace
 
 void SignalChain::beginBlock (NimbravoxAudioProcessor& p) noexcept
@@ -49,14 +111,23 @@ void SignalChain::beginBlock (NimbravoxAudioProcessor& p) noexcept
 
 void SignalChain::applyInputStage (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    const __m128i exponentBits = _mm_set1_epi32 (0x7f800000);
+    float gains[rampRun];
+
+    for (int start = 0; start < n; start += rampRun)
     {
-        // A NaN or an inf from the host would stay in the reverb's state for good: it enters as silence.
-        const float g = p.inputGain.next();
-        left[i] = (std::isfinite (left[i]) ? left[i] : 0.0f) * g;
-        right[i] = (std::isfinite (right[i]) ? right[i] : 0.0f) * g;
-        left[i] = (float) (1.25 * saturate (0.8 * left[i]));
-        right[i] = (float) (1.25 * saturate (0.8 * right[i]));
+        const int length = juce::jmin (rampRun, n - start);
+        p.inputGain.next (gains, length);
+
+        // A NaN or an inf from the host (all exponent bits set) would stay in the reverb's state for
+        // good: it enters as silence. Then the gain, then the soft clipper.
+        saturateBoth (left + start, right + start, length, _mm_set1_pd (0.8), _mm_set1_pd (1.25),
+                      [&] (__m128 x, int i, bool sideBySide)
+                      {
+                          const __m128i nonFinite = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponentBits), exponentBits);
+                          const __m128 g = sideBySide ? _mm_set1_ps (gains[i]) : _mm_loadu_ps (gains + i);
+                          return _mm_mul_ps (_mm_andnot_ps (_mm_castsi128_ps (nonFinite), x), g);
+                      });
     }
 }
 
@@ -157,35 +228,78 @@ void SignalChain::convolve (NimbravoxAudioProcessor& p, const float* left, const
 
 void SignalChain::shapeWet (NimbravoxAudioProcessor& p, float* wetLeft, float* wetRight, int n) noexcept
 {
+    using BrovantineVornic::MultiModeFilter;
+    auto& bass = p.bassFilter;
+    auto& treble = p.trebleFilter;
     const bool hq = p.hqBlock;
+    const auto rests = [] (const MultiModeFilter& filter)
+    { return filter.cutoffRamp.countdown <= 0 && filter.type == (int) MultiModeFilter::Type::bandShelf; };
 
-    for (int i = 0; i < n; ++i)
+    float bassGains[rampRun], trebleGains[rampRun], shifts[rampRun];
+    float appliedShift = p.appliedShift;
+
+    for (int start = 0; start < n; start += rampRun)
     {
-        p.bassFilter.setGain (3.0f * p.bassLevel.next() - 1.0f);
-        p.trebleFilter.setGain (3.0f * p.trebleLevel.next() - 1.0f);
+        const int length = juce::jmin (rampRun, n - start);
+        float* const left = wetLeft + start;
+        float* const right = wetRight + start;
+        p.bassLevel.next (bassGains, length);
+        p.trebleLevel.next (trebleGains, length);
 
-        wetLeft[i] = p.bassFilter.tick (wetLeft[i], 0);
-        wetRight[i] = p.bassFilter.tick (wetRight[i], 1);
-        wetLeft[i] = p.trebleFilter.tick (wetLeft[i], 0);
-        wetRight[i] = p.trebleFilter.tick (wetRight[i], 1);
+        for (int i = 0; i < length; ++i)
+        {
+            bassGains[i] = 3.0f * bassGains[i] - 1.0f;
+            trebleGains[i] = 3.0f * trebleGains[i] - 1.0f;
+        }
 
         if (hq)
-        {
-            const float drift = p.driftLfo.tick();
-            const auto shift = (float) ((double) drift + 1.00026);
+            nextShifts (p, shifts, length);
 
-            // The drift is so slow that the shift stays the same for many samples, and setting an
-            // unchanged shift changes nothing, but for a shift of exactly 1, which re-centres the delay.
-            if (shift != p.appliedShift || shift == 1.0f)
+        // Both channels in one register while the cutoffs rest. A gliding cutoff steps on every
+        // tick, so that the right channel sees the next cutoff after the left: those samples go
+        // through the filters' own ticks, in the order left, right.
+        if (rests (bass) && rests (treble))
+        {
+            MultiModeFilter::StereoShelf bassShelf (bass), trebleShelf (treble);
+
+            for (int i = 0; i < length; ++i)
             {
-                p.pitchShifters[0].setShift (shift);
-                p.pitchShifters[1].setShift (shift);
-                p.appliedShift = shift;
+                __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+                x = trebleShelf.tick (bassShelf.tick (x, bassGains[i]), trebleGains[i]);
+                float l = _mm_cvtss_f32 (x), r = _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+
+                // In the same loop, so that the shifters' work overlaps the shelves' chains of steps.
+                if (hq)
+                    driftSample (p, appliedShift, shifts[i], l, r);
+
+                left[i] = l;
+                right[i] = r;
             }
-            wetLeft[i] = (float) p.pitchShifters[0].tick (wetLeft[i]);
-            wetRight[i] = (float) p.pitchShifters[1].tick (wetRight[i]);
+
+            bassShelf.storeStates (bass);
+            trebleShelf.storeStates (treble);
         }
+        else
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                bass.setGain (bassGains[i]);
+                treble.setGain (trebleGains[i]);
+                left[i] = bass.tick (left[i], 0);
+                right[i] = bass.tick (right[i], 1);
+                left[i] = treble.tick (left[i], 0);
+                right[i] = treble.tick (right[i], 1);
+
+                if (hq)
+                    driftSample (p, appliedShift, shifts[i], left[i], right[i]);
+            }
+        }
+
+        bass.setGain (bassGains[length - 1]);
+        treble.setGain (trebleGains[length - 1]);
     }
+
+    p.appliedShift = appliedShift;
 }
 
 void SignalChain::mixDryAndWet (NimbravoxAudioProcessor& p, float* left, float* right,
@@ -193,12 +307,19 @@ void SignalChain::mixDryAndWet (NimbravoxAudioProcessor& p, float* left, float* 
 {
     const float* const dryLeft = p.dryBuffer.getReadPointer (0);
     const float* const dryRight = p.dryBuffer.getReadPointer (1);
+    float mix[rampRun];
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += rampRun)
     {
-        const float m = p.mixLevel.next();
-        left[i] = (wetLeft[i] - dryLeft[i]) * m + dryLeft[i];
-        right[i] = (wetRight[i] - dryRight[i]) * m + dryRight[i];
+        const int length = juce::jmin (rampRun, n - start);
+        p.mixLevel.next (mix, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const int j = start + i;
+            left[j] = (wetLeft[j] - dryLeft[j]) * mix[i] + dryLeft[j];
+            right[j] = (wetRight[j] - dryRight[j]) * mix[i] + dryRight[j];
+        }
     }
 }
 
@@ -215,64 +336,86 @@ void SignalChain::addNoise (NimbravoxAudioProcessor& p, float* left, float* righ
         p.noisePosition = 0.0;
 
     const float* const samples = p.noiseBed.getReadPointer (0);
+    const double increment = p.sampleIncrement;
+    const double attack = p.noiseFollower.attack, release = p.noiseFollower.release;
+    const bool followsEnvelope = p.noiseEnvelopeParam->getValue() > 0.5f; // hosts set it between blocks
+    double position = p.noisePosition;
+    double envelope = p.noiseFollower.getEnvelope (0);
 
-    for (int i = 0; i < n; ++i)
+    // Sample i takes the level after its own step, and the level takes one more step after the last
+    // sample: levels[0] is the current one, then the run's steps.
+    float levels[rampRun + 1];
+
+    for (int start = 0; start < n; start += rampRun)
     {
-        double position = p.noisePosition;
-        auto k = (int) position;
+        const int runLength = juce::jmin (rampRun, n - start);
+        levels[0] = p.noiseLevel.getCurrent();
+        p.noiseLevel.next (levels + 1, runLength);
 
-        if (k + 1 >= length)
+        for (int j = 0; j < runLength; ++j)
         {
-            position -= length;
-            p.noisePosition = position;
-            k = (int) position;
+            const int i = start + j;
+            auto k = (int) position;
+
+            if (k + 1 >= length)
+            {
+                position -= length;
+                k = (int) position;
+            }
+
+            float x;
+
+            if (k < 0)
+            {
+                // position is exactly -1 here: the loop's last sample, which the wrap has just stepped over.
+                x = samples[length - 1];
+            }
+            else
+            {
+                const auto f = (float) (position - k);
+                x = (float) ((double) samples[k + 1] * f + (double) samples[k] * (1.0 - f));
+            }
+
+            double shape = 1.0;
+
+            if (followsEnvelope)
+            {
+                const float u = std::abs (left[i] + right[i]);
+                envelope = (envelope - u) * (u > envelope ? attack : release) + u;
+                shape = saturate ((float) envelope * 4.0f);
+            }
+
+            const float y = (float) (levels[j] * shape) * x;
+            left[i] += y;
+            right[i] += y;
+
+            position = increment + position;
+
+            if (position >= length)
+                position -= length;
         }
-
-        float x;
-
-        if (k < 0)
-        {
-            // position is exactly -1 here: the loop's last sample, which the wrap has just stepped over.
-            x = samples[length - 1];
-        }
-        else
-        {
-            const auto f = (float) (position - k);
-            x = (float) ((double) samples[k + 1] * f + (double) samples[k] * (1.0 - f));
-        }
-
-        double shape = 1.0;
-
-        // Read on every sample: the switch takes effect exactly where the host sets it.
-        if (p.noiseEnvelopeParam->getValue() > 0.5f)
-        {
-            const float u = std::abs (left[i] + right[i]);
-            double e = p.noiseFollower.getEnvelope (0);
-            e = (e - u) * (u > e ? p.noiseFollower.attack : p.noiseFollower.release) + u;
-            p.noiseFollower.setEnvelope (0, e);
-            shape = saturate ((float) e * 4.0f);
-        }
-
-        const float y = (float) (p.noiseLevel.getCurrent() * shape) * x;
-        left[i] += y;
-        right[i] += y;
-
-        p.noisePosition = p.sampleIncrement + p.noisePosition;
-
-        if (p.noisePosition >= length)
-            p.noisePosition -= length;
-
-        p.noiseLevel.next();
     }
+
+    p.noisePosition = position;
+
+    if (followsEnvelope)
+        p.noiseFollower.setEnvelope (0, envelope);
 }
 
 void SignalChain::applyOutputStage (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    float gains[rampRun];
+
+    for (int start = 0; start < n; start += rampRun)
     {
-        const float g = p.outputGain.next();
-        left[i] *= g;
-        right[i] *= g;
+        const int length = juce::jmin (rampRun, n - start);
+        p.outputGain.next (gains, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            left[start + i] *= gains[i];
+            right[start + i] *= gains[i];
+        }
     }
 
     if (p.monoEnabled.load (std::memory_order_relaxed))
@@ -280,18 +423,27 @@ void SignalChain::applyOutputStage (NimbravoxAudioProcessor& p, float* left, flo
             left[i] = right[i] = (float) (((double) left[i] + (double) right[i]) * 0.5);
 
     if (p.limiterEnabled.load (std::memory_order_relaxed))
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = (float) saturate (left[i]);
-            right[i] = (float) saturate (right[i]);
-        }
-    }
+        saturateBoth (left, right, n, _mm_set1_pd (1.0), _mm_set1_pd (1.0), [] (__m128 x, int, bool)
+                      { return x; });
 }
 
 void SignalChain::clearNonFiniteStates (NimbravoxAudioProcessor& p) noexcept
 {
     using BrovantineVornic::allFinite;
+
+    // One test for the usual case: x * 0 is a NaN for an inf or a NaN and a zero otherwise, and a sum
+    // of zeros stays zero.
+    const auto& bass = p.bassFilter;
+    const auto& treble = p.trebleFilter;
+    const float filters = ((bass.s1[0] * 0.0f + bass.s1[1] * 0.0f) + (bass.s2[0] * 0.0f + bass.s2[1] * 0.0f))
+                          + ((treble.s1[0] * 0.0f + treble.s1[1] * 0.0f) + (treble.s2[0] * 0.0f + treble.s2[1] * 0.0f));
+    const double followers = (p.noiseFollower.getEnvelope (0) * 0.0 + p.noiseFollower.getEnvelope (1) * 0.0)
+                             + (p.meterFollower.getEnvelope (0) * 0.0 + p.meterFollower.getEnvelope (1) * 0.0);
+    const float ramps = ((p.noiseLevel.getCurrent() * 0.0f + p.inputGain.getCurrent() * 0.0f) + (p.outputGain.getCurrent() * 0.0f + p.bassLevel.getCurrent() * 0.0f))
+                        + (p.trebleLevel.getCurrent() * 0.0f + p.mixLevel.getCurrent() * 0.0f);
+
+    if (filters == 0.0f && followers == 0.0 && ramps == 0.0f)
+        return;
 
     for (auto* filter : { &p.bassFilter, &p.trebleFilter })
         if (! (allFinite (filter->s1, 2) && allFinite (filter->s2, 2)))
@@ -437,7 +589,6 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
     }
     else
     {
-        const juce::ScopedLock chainLock (processLock);
         using namespace SignalChain;
 
         beginBlock (*this);

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <emmintrin.h>
 
 class NimbravoxAudioProcessor;
 
@@ -23,13 +24,29 @@ inline double saturate (double u) noexcept
     return p / (std::abs (p) + 1.02718982441289);
 }
 
+/** saturate() of both lanes at once: per lane the same double-precision steps, so the same bits. */
+inline __m128d saturate (__m128d u) noexcept
+{
+    const __m128d signBit = _mm_set1_pd (-0.0), one = _mm_set1_pd (1.0);
+    const __m128d a = _mm_andnot_pd (signBit, u);
+    const __m128d q = _mm_mul_pd (u, u);
+    __m128d p = _mm_mul_pd (_mm_mul_pd (q, _mm_set1_pd (0.215166815390934)), a);
+    p = _mm_add_pd (_mm_mul_pd (_mm_add_pd (p, _mm_set1_pd (1.05622909486427)), q), _mm_add_pd (a, one));
+    p = _mm_mul_pd (p, u);
+
+    const __m128d magnitude = _mm_andnot_pd (signBit, p);
+    const __m128d curve = _mm_div_pd (p, _mm_add_pd (magnitude, _mm_set1_pd (1.02718982441289)));
+    const __m128d limit = _mm_or_pd (_mm_and_pd (p, signBit), one);
+    const __m128d isInf = _mm_cmpeq_pd (magnitude, _mm_set1_pd (HUGE_VAL));
+    return _mm_or_pd (_mm_and_pd (isInf, limit), _mm_andnot_pd (isInf, curve));
+}
+
 /** Copies channel 0 of src into channel 0 of dest, for dest's length (src must be as long). */
 void copyChannel (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& src);
 
 /** The stages of the processor's chain, in the order processChain runs them, each over the block's
     left and right channels (numSamples each, in place) and the processor's own state. The audio
-    thread's, under the processor's processLock (but for the start-up fade, which runs on the
-    bypass path too). */
+    thread's (the start-up fade runs on the bypass path too). */
 namespace SignalChain
 {
 /** Reads the HQ and Decay switches for the block; the wet stages that resume after the bypass

@@ -307,3 +307,36 @@ TEST (MultiModeFilter, BandShelfOutputIsTheTrapezoidalStepsInFloatSampleForSampl
             ASSERT_EQ (filter.tick (input[i], 1), reference.tick (input[i])) << cutoffHz << " Hz, sample " << i;
     }
 }
+
+TEST (MultiModeFilter, StereoShelfIsBothChannelsTicksToTheBit)
+{
+    const auto left = seededNoise (3000, 23), right = seededNoise (3000, 29, 0.01f);
+
+    for (const auto& [cutoffHz, q] : { std::pair { 120.0f, 0.9f }, std::pair { 3500.0f, 0.6f }, std::pair { 17000.0f, 0.6f } })
+    {
+        auto single = settledFilter (Type::bandShelf, cutoffHz, q, -0.25f);
+        single.s1[0] = 0.3f; // states of their own in each channel
+        single.s2[1] = -0.2f;
+        auto stereo = single;
+        MultiModeFilter::StereoShelf shelf (stereo);
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            // A gain that moves on every sample, as while the Bass knob turns.
+            const float gain = 3.0f * (0.1f + 0.0003f * (float) i) - 1.0f;
+            single.setGain (gain);
+            const float expectedLeft = single.tick (left[i], 0), expectedRight = single.tick (right[i], 1);
+            alignas (16) float out[4];
+            _mm_store_ps (out, shelf.tick (_mm_setr_ps (left[i], right[i], 0.0f, 0.0f), gain));
+            ASSERT_EQ (out[0], expectedLeft) << cutoffHz << " Hz, left sample " << i;
+            ASSERT_EQ (out[1], expectedRight) << cutoffHz << " Hz, right sample " << i;
+        }
+
+        shelf.storeStates (stereo);
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ (stereo.s1[c], single.s1[c]) << "channel " << c;
+            EXPECT_EQ (stereo.s2[c], single.s2[c]) << "channel " << c;
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <vector>
 
 using BrovantineVornic::RampedValue;
 
@@ -121,5 +122,40 @@ TEST (RampedValue, NeverGoesBelowZeroWhileMovingAndSnapsOntoANegativeTarget)
             ASSERT_GE (ramp.next(), 0.0f) << "trial " << trial << ", step " << i;
 
         ASSERT_EQ (ramp.next(), target) << "trial " << trial;
+    }
+}
+
+/** The block form against single steps, over the end of a ramp, the clamp at 0 and a settled ramp. */
+TEST (RampedValue, BlockOfStepsIsTheSingleStepsToTheBit)
+{
+    struct Case
+    {
+        float from, to;
+        int stepsToTarget, stepsBefore, blockLength;
+    };
+
+    for (const auto& c : { Case { 0.01f, 1.0f, 441, 0, 441 }, Case { 0.01f, 1.0f, 441, 100, 700 }, Case { 0.7f, 0.0f, 480, 478, 5 },
+                           Case { 0.3f, -0.5f, 480, 0, 480 }, Case { 0.2f, 0.9f, 7, 0, 1 }, Case { 0.2f, 0.9f, 0, 0, 5 }, Case { 0.4f, 0.4f, 480, 0, 9 } })
+    {
+        RampedValue single;
+        single.stepsToTarget = c.stepsToTarget;
+        single.current = single.target = c.from;
+        single.setTarget (c.to);
+
+        for (int i = 0; i < c.stepsBefore; ++i)
+            single.next();
+
+        RampedValue block = single;
+        std::vector<float> values ((size_t) c.blockLength);
+        block.next (values.data(), c.blockLength);
+
+        for (int i = 0; i < c.blockLength; ++i)
+        {
+            const float expected = single.next();
+            ASSERT_EQ (values[(size_t) i], expected) << c.from << " to " << c.to << ", step " << c.stepsBefore + i;
+        }
+
+        EXPECT_EQ (block.current, single.current);
+        EXPECT_EQ (block.countdown, single.countdown);
     }
 }

@@ -10,8 +10,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <thread>
 
 namespace
@@ -64,6 +67,33 @@ TEST (Saturate, MatchesItsCurveAndStaysWithinOne)
         EXPECT_EQ (saturate (-u), -saturate (u)) << u;
     }
     EXPECT_EQ ((float) saturate (1.0e30), 1.0f);
+}
+
+TEST (Saturate, BothLanesOfTheRegisterFormGiveTheScalarCurvesBits)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values { 0.0, -0.0, 1.0e-310, -1.0e-300, 1.0e-9, 0.3, -0.7, 1.0, 2.0, -4.0, 10.0, 1.0e3, 1.0e30,
+                                 -1.0e80, 1.0e154, 3.4e38, 1.7e308, inf, -inf, std::numeric_limits<double>::quiet_NaN() };
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> exponent (-40.0, 40.0);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back ((i % 2 == 0 ? 1.0 : -1.0) * std::pow (10.0, exponent (random)));
+
+    const auto bits = [] (double x)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    };
+
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const double u = values[i], v = values[values.size() - 1 - i];
+        alignas (16) double out[2];
+        _mm_store_pd (out, saturate (_mm_setr_pd (u, v)));
+        ASSERT_EQ (bits (out[0]), bits (saturate (u))) << "u = " << u;
+        ASSERT_EQ (bits (out[1]), bits (saturate (v))) << "u = " << v;
+    }
 }
 
 //==============================================================================
@@ -887,6 +917,7 @@ struct DryCase
     double rate;
     float inputVolume, outputVolume, noise, amplitude;
     bool envelope, click, mono, limiter;
+    int blockSize = 256; // odd lengths run the stages' tails, long ones their runs of ramp values
 };
 
 void PrintTo (const DryCase& c, std::ostream* os) { *os << c.what; }
@@ -906,7 +937,8 @@ TEST_P (DryChain, IsTheReferenceSampleForSample)
     s.outputVolume = c.outputVolume;
     s.mono = c.mono;
     s.limiter = c.limiter;
-    constexpr int blockSize = 256, length = 8 * blockSize;
+    const int blockSize = c.blockSize;
+    constexpr int length = 2048;
     auto p = pastStartUp (s, c.rate, blockSize);
     p->noisePosition = 1000.25; // between samples at any rate, far from the loop's end
 
@@ -950,7 +982,105 @@ TEST_P (DryChain, IsTheReferenceSampleForSample)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Stages, DryChain, ::testing::Values (DryCase { "input volume x 2.56", 44100.0, 0.8f, 0.5f, 0.0f, 0.5f, false, false, false, false }, DryCase { "output volume x 0.36", 44100.0, 0.5f, 0.3f, 0.0f, 0.5f, false, false, false, false }, DryCase { "both volumes, mono", 48000.0, 0.6f, 0.7f, 0.0f, 0.8f, false, false, true, false }, DryCase { "limiter driven x 4", 44100.0, 0.5f, 1.0f, 0.0f, 1.0f, false, false, false, true }, DryCase { "limiter below its knee", 44100.0, 0.5f, 0.5f, 0.0f, 0.2f, false, false, false, true }, DryCase { "noise bed between samples", 48000.0, 0.5f, 0.5f, 0.7f, 0.3f, false, false, false, false }, DryCase { "noise bed following the envelope", 48000.0, 0.5f, 0.5f, 0.7f, 0.3f, true, false, false, false }, DryCase { "click between samples", 44100.0, 0.5f, 0.5f, 0.0f, 0.1f, false, true, false, false }, DryCase { "everything at 96 kHz", 96000.0, 0.7f, 0.8f, 0.9f, 0.6f, true, true, true, true }),
+INSTANTIATE_TEST_SUITE_P (Stages, DryChain, ::testing::Values (DryCase { "input volume x 2.56", 44100.0, 0.8f, 0.5f, 0.0f, 0.5f, false, false, false, false, 5 }, DryCase { "output volume x 0.36", 44100.0, 0.5f, 0.3f, 0.0f, 0.5f, false, false, false, false }, DryCase { "both volumes, mono", 48000.0, 0.6f, 0.7f, 0.0f, 0.8f, false, false, true, false }, DryCase { "limiter driven x 4", 44100.0, 0.5f, 1.0f, 0.0f, 1.0f, false, false, false, true, 7 }, DryCase { "limiter below its knee", 44100.0, 0.5f, 0.5f, 0.0f, 0.2f, false, false, false, true }, DryCase { "noise bed between samples", 48000.0, 0.5f, 0.5f, 0.7f, 0.3f, false, false, false, false }, DryCase { "noise bed following the envelope", 48000.0, 0.5f, 0.5f, 0.7f, 0.3f, true, false, false, false, 1 }, DryCase { "click between samples", 44100.0, 0.5f, 0.5f, 0.0f, 0.1f, false, true, false, false }, DryCase { "everything at 96 kHz", 96000.0, 0.7f, 0.8f, 0.9f, 0.6f, true, true, true, true, 1000 }),
                           [] (const ::testing::TestParamInfo<DryCase>& param)
                           { return "Case" + std::to_string (param.index); });
+} // namespace
+
+namespace
+{
+//==============================================================================
+/** The wet signal's shaping against the stages' own single steps, as in a chain that runs each
+    sample through both shelves (gains from their ramps, left before right) and then through the
+    pitch shifters: at 44.1 kHz the shelves' cutoffs glide in the first samples, the Bass and Treble
+    ramps run over block ends, and the drift crosses the shift of exactly 1. */
+struct WetShapingCase
+{
+    double rate;
+    bool hq;
+};
+
+void PrintTo (const WetShapingCase& c, std::ostream* os) { *os << c.rate << " Hz" << (c.hq ? ", HQ" : ""); }
+
+class WetShaping : public ::testing::TestWithParam<WetShapingCase>
+{
+};
+
+TEST_P (WetShaping, IsTheShelvesAndShiftersSingleStepsToTheBit)
+{
+    const auto [sampleRate, hq] = GetParam();
+    Settings s;
+    s.hq = hq;
+    auto shaped = makeProcessor (s, sampleRate, 1024);
+    auto reference = makeProcessor (s, sampleRate, 1024);
+
+    // Just before the drift's shift reaches 1 from above.
+    for (auto* p : { shaped.get(), reference.get() })
+        p->driftLfo.phase = 129.6f;
+
+    const bool glides = shaped->bassFilter.cutoffRamp.countdown > 0;
+    EXPECT_EQ (glides, sampleRate == 44100.0);
+
+    constexpr int length = 40000;
+    const auto input = seededNoise (2, length, 0.5f, 61);
+    auto out = input;
+    const int blockLengths[] { 1, 3, 255, 256, 257, 1000, 7, 600 };
+    int shiftOfOne = 0;
+
+    for (int start = 0, b = 0; start < length; ++b)
+    {
+        const int n = juce::jmin (blockLengths[b % 8], length - start);
+
+        // The knobs move every few blocks: the ramps are in flight most of the time.
+        if (b % 3 == 0)
+            for (auto* p : { shaped.get(), reference.get() })
+            {
+                p->bassParam->setValue ((float) ((b * 7) % 11) / 10.0f);
+                p->trebleParam->setValue ((float) ((b * 5) % 13) / 12.0f);
+            }
+
+        SignalChain::beginBlock (*shaped);
+        SignalChain::shapeWet (*shaped, out.getWritePointer (0, start), out.getWritePointer (1, start), n);
+
+        auto& r = *reference;
+        for (int i = start; i < start + n; ++i)
+        {
+            r.bassFilter.setGain (3.0f * r.bassLevel.next() - 1.0f);
+            r.trebleFilter.setGain (3.0f * r.trebleLevel.next() - 1.0f);
+            float left = input.getSample (0, i), right = input.getSample (1, i);
+            left = r.bassFilter.tick (left, 0);
+            right = r.bassFilter.tick (right, 1);
+            left = r.trebleFilter.tick (left, 0);
+            right = r.trebleFilter.tick (right, 1);
+
+            if (hq)
+            {
+                const auto shift = (float) ((double) r.driftLfo.tick() + 1.00026);
+                if (shift != r.appliedShift || shift == 1.0f)
+                {
+                    r.pitchShifters[0].setShift (shift);
+                    r.pitchShifters[1].setShift (shift);
+                    r.appliedShift = shift;
+                }
+                shiftOfOne += shift == 1.0f ? 1 : 0;
+                left = (float) r.pitchShifters[0].tick (left);
+                right = (float) r.pitchShifters[1].tick (right);
+            }
+
+            ASSERT_EQ (out.getSample (0, i), left) << "left, sample " << i;
+            ASSERT_EQ (out.getSample (1, i), right) << "right, sample " << i;
+        }
+        start += n;
+    }
+
+    EXPECT_EQ (shaped->bassFilter.gain, reference->bassFilter.gain);
+    EXPECT_EQ (shaped->trebleFilter.s2[1], reference->trebleFilter.s2[1]);
+    EXPECT_EQ (shaped->appliedShift, reference->appliedShift);
+    if (hq)
+    {
+        EXPECT_GT (shiftOfOne, 0) << "the drift passed a shift of exactly 1";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndModes, WetShaping, ::testing::Values (WetShapingCase { 44100.0, false }, WetShapingCase { 44100.0, true }, WetShapingCase { 48000.0, true }));
 } // namespace
