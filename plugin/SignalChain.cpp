@@ -338,7 +338,6 @@ void SignalChain::addNoise (NimbravoxAudioProcessor& p, float* left, float* righ
     const float* const samples = p.noiseBed.getReadPointer (0);
     const double increment = p.sampleIncrement;
     const double attack = p.noiseFollower.attack, release = p.noiseFollower.release;
-    const bool followsEnvelope = p.noiseEnvelopeParam->getValue() > 0.5f; // hosts set it between blocks
     double position = p.noisePosition;
     double envelope = p.noiseFollower.getEnvelope (0);
 
@@ -378,7 +377,8 @@ void SignalChain::addNoise (NimbravoxAudioProcessor& p, float* left, float* righ
 
             double shape = 1.0;
 
-            if (followsEnvelope)
+            // Read on every sample: the switch takes effect exactly where it is set.
+            if (p.noiseEnvelopeParam->getValue() > 0.5f)
             {
                 const float u = std::abs (left[i] + right[i]);
                 envelope = (envelope - u) * (u > envelope ? attack : release) + u;
@@ -397,9 +397,7 @@ void SignalChain::addNoise (NimbravoxAudioProcessor& p, float* left, float* righ
     }
 
     p.noisePosition = position;
-
-    if (followsEnvelope)
-        p.noiseFollower.setEnvelope (0, envelope);
+    p.noiseFollower.setEnvelope (0, envelope); // unchanged where the switch stayed off
 }
 
 void SignalChain::applyOutputStage (NimbravoxAudioProcessor& p, float* left, float* right, int n) noexcept
