@@ -262,20 +262,22 @@ TEST (UnheardSlot, HeardInTurnsEachSlotSoundsAsIfHeardAllAlong)
     { return (int) (call / 3 + call / 7) % 2; };
 
     std::vector<float> out[2];
-    renderPair<Convolver> (H, T, impulses, input, calls, [&] (size_t call)
-                           {
+    renderPair<Convolver> (
+        H, T, impulses, input, calls, [&] (size_t call)
+        {
                                Roles roles { { true, true }, { heardSlot (call) == 0, heardSlot (call) == 1 } };
                                return roles; },
-                           out);
+        out);
 
     for (int slot = 0; slot < 2; ++slot)
     {
         std::vector<float> expected[2];
-        renderPair<Convolver> (H, T, impulses, input, calls, [slot] (size_t)
-                               {
+        renderPair<Convolver> (
+            H, T, impulses, input, calls, [slot] (size_t)
+            {
                                    Roles roles { { true, true }, { slot == 0, slot == 1 } };
                                    return roles; },
-                               expected);
+            expected);
 
         int switches = 0;
         size_t position = 0;
@@ -307,11 +309,12 @@ TEST (UnheardSlot, ThatTookInANaNStartsFromSilenceBeforeItIsHeard)
     appendCalls (calls, (int) input.size(), H);
 
     std::vector<float> out[2];
-    renderPair<DoubleConvolver> (H, T, impulses, input, calls, [] (size_t call)
-                                 {
+    renderPair<DoubleConvolver> (
+        H, T, impulses, input, calls, [] (size_t call)
+        {
                                      const bool second = call >= heardFromCall;
                                      return Roles { { true, true }, { ! second, second } }; },
-                                 out);
+        out);
 
     DoubleConvolver fresh;
     fresh.setup (H, T, impulses[1].data(), (int) impulses[1].size());
