@@ -2,7 +2,8 @@
 // send, which need not be the length they announced at preparation: the same audio in the
 // announced blocks, in tiny calls, in blocks shorter than a huge announced size, and in mixed
 // lengths. Paced at 8x real time, so that the convolvers' workers keep up as in a host.
-//   BlockPattern/<name>   manual time: CPU of the process per second of audio (ms per s);
+//   BlockPattern/<name>   manual time: CPU of the process per second of audio (ms per s), less
+//                         that of the same paced loop of calls without the processor;
 //                         counters: realTimeFactor = seconds of audio per second of CPU,
 //                         callP999 / callMax = one call's wall time as a fraction of its audio's
 //                         duration (above 1: the host would drop audio)
@@ -53,7 +54,9 @@ void blockPattern (benchmark::State& state, const Pattern& pattern)
     juce::MidiBuffer midi;
     size_t next = 0;
 
-    const auto sendOne = [&]
+    // One call as the host makes it; `process` false leaves the processor out, to measure the
+    // harness alone.
+    const auto sendOne = [&] (bool process)
     {
         const int length = pattern.calls[next];
         next = (next + 1) % pattern.calls.size();
@@ -61,21 +64,28 @@ void blockPattern (benchmark::State& state, const Pattern& pattern)
         juce::AudioBuffer<float> view (channels, 2, length);
         view.copyFrom (0, 0, source, 0, 0, length);
         view.copyFrom (1, 0, source, 1, 0, length);
-        processor.processBlock (view, midi);
+
+        if (process)
+            processor.processBlock (view, midi);
+
         benchmark::DoNotOptimize (block.getReadPointer (0));
         return length;
     };
 
     // Past the start-up fade, with the tails filled.
     for (long long sent = 0; sent < (long long) sampleRate;)
-        sent += sendOne();
+        sent += sendOne (true);
 
     using nimbravox::bench::cpuSeconds;
+    const long long total = (long long) (audioSeconds * sampleRate);
+    std::vector<double> callShares;
+    callShares.reserve ((size_t) total); // at most one call per sample: no allocation while measuring
 
-    for (auto _ : state)
+    // CPU of the process per second of audio for the paced loop of calls.
+    const auto runLoop = [&] (bool process)
     {
-        std::vector<double> callShares;
-        const long long total = (long long) (audioSeconds * sampleRate);
+        callShares.clear();
+        next = 0;
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
         long long sent = 0;
@@ -83,17 +93,24 @@ void blockPattern (benchmark::State& state, const Pattern& pattern)
         while (sent < total)
         {
             const auto before = std::chrono::steady_clock::now();
-            const int length = sendOne();
+            const int length = sendOne (process);
             const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - before).count();
             callShares.push_back (seconds * sampleRate / length);
             sent += length;
             std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (sent / sampleRate / paceFactor)));
         }
 
-        const double cpu = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-        const double audio = sent / sampleRate;
-        state.SetIterationTime (cpu / audio);
-        state.counters["realTimeFactor"] = audio / cpu;
+        return (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - cpuStart) / (sent / sampleRate);
+    };
+
+    for (auto _ : state)
+    {
+        // The clock reads, copies and sleeps of a call cost something too, most of all for tiny
+        // calls: measure them alone and leave them out.
+        const double harness = runLoop (false);
+        const double cpuPerSecond = std::max (1.0e-9, runLoop (true) - harness);
+        state.SetIterationTime (cpuPerSecond);
+        state.counters["realTimeFactor"] = 1.0 / cpuPerSecond;
         std::sort (callShares.begin(), callShares.end());
         state.counters["callP999"] = callShares[std::min (callShares.size() - 1, (size_t) (0.999 * (double) callShares.size()))];
         state.counters["callMax"] = callShares.back();
