@@ -3,7 +3,8 @@
 // announced blocks, in tiny calls, in blocks shorter than a huge announced size, and in mixed
 // lengths. Paced at 8x real time, so that the convolvers' workers keep up as in a host.
 //   BlockPattern/<name>   manual time: CPU of the process per second of audio (ms per s), less
-//                         that of the same paced loop of calls without the processor;
+//                         that of the same paced loop of calls without the processor (the
+//                         least of 3 rounds each; the call times are the last round's);
 //                         counters: realTimeFactor = seconds of audio per second of CPU,
 //                         callP999 / callMax = one call's wall time as a fraction of its audio's
 //                         duration (above 1: the host would drop audio)
@@ -24,6 +25,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr double paceFactor = 8.0;
 constexpr double audioSeconds = 3.0;
+constexpr int rounds = 3;
 
 struct Pattern
 {
@@ -106,9 +108,17 @@ void blockPattern (benchmark::State& state, const Pattern& pattern)
     for (auto _ : state)
     {
         // The clock reads, copies and sleeps of a call cost something too, most of all for tiny
-        // calls: measure them alone and leave them out.
-        const double harness = runLoop (false);
-        const double cpuPerSecond = std::max (1.0e-9, runLoop (true) - harness);
+        // calls: measure them alone and leave them out. The least of a few rounds each: on a shared
+        // machine other work only ever adds to a round.
+        double harness = 1.0e9, withProcessor = 1.0e9;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            harness = std::min (harness, runLoop (false));
+            withProcessor = std::min (withProcessor, runLoop (true));
+        }
+
+        const double cpuPerSecond = std::max (1.0e-9, withProcessor - harness);
         state.SetIterationTime (cpuPerSecond);
         state.counters["realTimeFactor"] = 1.0 / cpuPerSecond;
         std::sort (callShares.begin(), callShares.end());
