@@ -43,14 +43,15 @@ bool DoubleConvolver::setup (int newHeadBlockSize, int newTailBlockSize, const f
     tailBlockSize = nextPowerOfTwo (newTailBlockSize);
     const int H = headBlockSize, T = tailBlockSize;
 
-    head.setup (H, impulse, std::min (length, T));
+    // The first tail reads the head's spectra one period (T / H blocks) late, back to its oldest
+    // partition's, and one block further for an overlap it skipped.
+    head.setup (H, impulse, std::min (length, T), SingleConvolver::Input::own, length > T ? 2 * (T / H) + 1 : 0);
 
     if (length > T)
     {
         tail0.setup (H, impulse + T, std::min (length - T, T), SingleConvolver::Input::fromSource);
-        tailOutput0.setSize (T);
-        tailPrecalculated0.setSize (T);
-        tailPrecalculated0.enabled = true;
+        tailBlock0.setSize (H);
+        tailBlock0.enabled = true;
     }
 
     if (length > 2 * T)
@@ -62,7 +63,7 @@ bool DoubleConvolver::setup (int newHeadBlockSize, int newTailBlockSize, const f
         tailPrecalculated.enabled = true;
     }
 
-    if (tailPrecalculated0.size > 0 || tailPrecalculated.size > 0)
+    if (tailBlock0.size > 0 || tailPrecalculated.size > 0)
     {
         tailInput.setSize (T);
         tailInput.enabled = true;
@@ -70,6 +71,7 @@ bool DoubleConvolver::setup (int newHeadBlockSize, int newTailBlockSize, const f
 
     tailInputFill = 0;
     precalculatedPos = 0;
+    tailBlock0Formed = false;
     ready = true;
     return true;
 }
@@ -120,16 +122,25 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
 
     for (int done = 0; done < numSamples;)
     {
-        const int chunk = std::min (numSamples - done, H - (tailInputFill & headMask));
+        const int blockFill = tailInputFill & headMask;
+        const int chunk = std::min (numSamples - done, H - blockFill);
+
+        // The first tail's block is formed when it is played, before the head takes the block's
+        // samples: from the head's spectra one period old, which the head keeps until then.
+        if (heard && tailBlock0.enabled && ! tailBlock0Formed)
+        {
+            tail0.processDelayedBlockFrom (head, T / H, tailBlock0.data);
+            tailBlock0Formed = true;
+        }
 
         // The head runs chunk by chunk, in the chunks it would cut itself (its block fill equals
         // the period's fill modulo H), so that a block it completes is still its newest.
         float* const out = heard ? output + done : nullptr;
         runHead (input + done, out, chunk);
 
-        if (heard && tailPrecalculated0.size > 0)
+        if (heard && tailBlock0.size > 0)
             for (int j = 0; j < chunk; ++j)
-                out[j] += tailPrecalculated0.data[precalculatedPos + j];
+                out[j] += tailBlock0.data[blockFill + j];
 
         if (heard && tailPrecalculated.size > 0)
             for (int j = 0; j < chunk; ++j)
@@ -139,17 +150,14 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
         std::copy (input + done, input + done + chunk, tailInput.data + tailInputFill);
         tailInputFill += chunk;
 
-        if (tailPrecalculated0.enabled && (tailInputFill & headMask) == 0)
+        if (tailBlock0.enabled && (tailInputFill & headMask) == 0)
         {
-            // The head has just transformed these same H samples and holds the older blocks' spectra
-            // too: the first tail works from the head's ring, and the pass over it also sums the
-            // head's older products for its next block, which an unheard head would not use yet.
-            const int blockStart = tailInputFill - H;
-            tail0.processBlockFrom (head, tailOutput0.data + blockStart,
-                                    heard ? SingleConvolver::SourceSum::form : SingleConvolver::SourceSum::skip);
+            // A block that no heard chunk has played is skipped: the first tail's next formed
+            // block forms its overlap.
+            if (! tailBlock0Formed)
+                tail0.processDelayedBlockFrom (head, T / H, nullptr);
 
-            if (tailInputFill == T)
-                tailPrecalculated0.swap (tailOutput0);
+            tailBlock0Formed = false;
         }
 
         if (tailPrecalculated.enabled && tailInputFill == T && backgroundInput.size == T && tailOutput.size == T)
@@ -191,10 +199,10 @@ void DoubleConvolver::reset()
     tail0.reset();
     tail.reset();
 
-    for (auto* buffer : { &tailOutput0, &tailPrecalculated0, &tailOutput, &tailPrecalculated, &tailInput, &backgroundInput })
+    for (auto* buffer : { &tailBlock0, &tailOutput, &tailPrecalculated, &tailInput, &backgroundInput })
         buffer->clear();
 
-    tailPrecalculated0.enabled = false;
+    tailBlock0.enabled = tailBlock0Formed = false;
     tailPrecalculated.enabled = false;
     tailInput.enabled = false;
     longTailStale = clearTailBeforeJob = false;
@@ -208,7 +216,7 @@ void DoubleConvolver::clearHistory() noexcept
     head.clearHistory();
     tail0.clearHistory();
 
-    for (auto* buffer : { &tailOutput0, &tailPrecalculated0, &tailPrecalculated, &tailInput })
+    for (auto* buffer : { &tailBlock0, &tailPrecalculated, &tailInput })
         std::fill (buffer->data, buffer->data + buffer->size, 0.0f);
 
     // The long tail's ring and its job belong to the worker until the next hand-over.

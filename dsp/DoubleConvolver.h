@@ -9,7 +9,7 @@ namespace BrovantineVornic
 /** Zero-latency convolution of one mono stream with a long impulse, in three stages:
     - head: impulse [0, T) at partition H, computed for the samples of each call;
     - first tail (tail0): impulse [T, 2T) at partition H, one head block at a time, played one
-      tail period (T samples) later;
+      tail period (T samples) later and formed then, from the head's ring;
     - long tail: impulse [2T, L) at partition T, one job per tail period, played two periods later.
 
     The long-tail job is reached only through startTail() / waitTail(); this class runs it at once
@@ -37,9 +37,9 @@ public:
     /** Writes numSamples output samples for the next numSamples input samples; input and output
         must not overlap. Does nothing while not set up.
 
-        An output of nullptr makes the call unheard: the head's input block and ring, the first
-        tail, the long-tail jobs and their hand-over all go on, but the head forms no output and
-        the tails' output is not added; the first heard call after it gives exactly the output
+        An output of nullptr makes the call unheard: the head's input block and ring, the long-tail
+        jobs and their hand-over all go on, but the head and the first tail form no output and
+        the long tail's is not added; the first heard call after it gives exactly the output
         of a convolver that was heard all along. */
     void process (const float* input, float* output, int numSamples) noexcept;
 
@@ -111,8 +111,8 @@ private:
     SingleConvolver tail; // touched only by computeTail()
 
     // The audio thread's own buffers; `enabled` marks which stages exist.
-    Buffer<float> tailOutput0; // tail0's output for the current period
-    Buffer<float> tailPrecalculated0; // tail0's output of the previous period, being played now
+    Buffer<float> tailBlock0; // tail0's output for the current head block, being played now
+    bool tailBlock0Formed = false; // tailBlock0 holds it (formed at the block's first heard chunk)
     // Shared with the job: the audio thread swaps tailOutput and writes backgroundInput only between
     // waitTail() and startTail(), when no job is pending; the job touches them only while pending.
     Buffer<float> tailOutput;

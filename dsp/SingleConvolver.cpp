@@ -238,7 +238,7 @@ void sumBuffers (float* result, const float* a, const float* b, int length) noex
         result[i] = a[i] + b[i];
 }
 
-bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, Input input)
+bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, Input input, int minRingLength)
 {
     const bool powerOfTwo = newBlockSize > 0 && (newBlockSize & (newBlockSize - 1)) == 0;
 
@@ -256,8 +256,10 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
     fft.prepare ((unsigned) segSize);
     fftBuffer.setSize (segSize);
 
+    ringLength = segCount > 0 ? std::max (segCount, minRingLength) : 0;
+
     if (ownsInput)
-        for (int i = 0; i < segCount; ++i)
+        for (int i = 0; i < ringLength; ++i)
             segments.add (new SplitComplexBuffer())->setSize (complexSize);
 
     for (int i = 0; i < segCount; ++i)
@@ -371,7 +373,7 @@ void SingleConvolver::processSharingInput (const SingleConvolver& twin, const fl
     }
 
     // A twin that has just completed its block has already stepped its ring past it.
-    const int twinSlot = twin.inputFill == 0 ? (twin.current + 1 == twin.segCount ? 0 : twin.current + 1) : twin.current;
+    const int twinSlot = twin.inputFill == 0 ? (twin.current + 1 == twin.ringLength ? 0 : twin.current + 1) : twin.current;
     const auto& spectrum = *twin.segments.getUnchecked (twinSlot);
     auto& newest = *segments.getUnchecked (current);
     std::copy (spectrum.re.data, spectrum.re.data + complexSize, newest.re.data);
@@ -398,10 +400,11 @@ void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output, 
 
     // Ring position m: the block m blocks older than the one just completed (m = 0).
     const int ringSize = source.segCount;
-    const auto older = [&source, ringSize] (int m) -> const SplitComplexBuffer&
+    const int ringSlots = source.ringLength;
+    const auto older = [&source, ringSlots] (int m) -> const SplitComplexBuffer&
     {
         const int slot = source.current + 1 + m;
-        return *source.segments.getUnchecked (slot < ringSize ? slot : slot - ringSize);
+        return *source.segments.getUnchecked (slot < ringSlots ? slot : slot - ringSlots);
     };
 
     // source's next block pairs its partition m + 1 with position m (m < ringSize - 1); this block
@@ -461,9 +464,32 @@ void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output, 
     convolveNewest (older (0), output, blockSize);
 }
 
+void SingleConvolver::processDelayedBlockFrom (const SingleConvolver& source, int delay, float* output) noexcept
+{
+    if (! ready || segCount == 0 || ! source.ready || source.segCount == 0 || ! source.ownsInput)
+        return;
+
+    jassert (delay >= 1 && source.blockSize == blockSize && source.ringLength > delay + segCount);
+
+    if (output == nullptr)
+    {
+        overlapReady = false;
+        return;
+    }
+
+    // Partition m meets the block delay + m blocks older than source's current one (ring position
+    // delay + m), the skipped previous block's one position further; both summed as
+    // processBlockFrom() sums them, partition 0 last.
+    if (! overlapReady)
+        formOverlap (source, delay + 1);
+
+    sumProducts (preMultiplied, source, delay + 1, 1, segCount - 1);
+    convolveNewest (source.ringAt (delay), output, blockSize);
+}
+
 const SplitComplexBuffer& SingleConvolver::ringAt (int position) const noexcept
 {
-    const int slot = (current + position) % segCount;
+    const int slot = (current + position) % ringLength;
     return *segments.getUnchecked (slot);
 }
 
@@ -476,7 +502,7 @@ void SingleConvolver::sumProducts (SplitComplexBuffer& result, const SingleConvo
     SpectrumProduct products[productsPerPass];
     int numProducts = 0;
 
-    const int ringSize = source.segCount;
+    const int ringSize = source.ringLength;
 
     for (int j = 0, slot = (source.current + firstPosition) % ringSize; j < count; ++j, slot = slot + 1 < ringSize ? slot + 1 : 0)
     {
@@ -493,6 +519,18 @@ void SingleConvolver::sumProducts (SplitComplexBuffer& result, const SingleConvo
     }
 }
 
+void SingleConvolver::formOverlap (const SingleConvolver& source, int position) noexcept
+{
+    sumProducts (conv, source, position + 1, 1, segCount - 1);
+    const auto& first = *segmentsIR.getUnchecked (0);
+    const auto& previous = source.ringAt (position);
+    const SpectrumProduct product { first.re.data, first.im.data, previous.re.data, previous.im.data };
+    kernels().accumulateProducts (conv.re.data, conv.im.data, conv.re.data, conv.im.data, &product, 1, complexSize);
+    fft.inverse (fftBuffer.data, conv.re.data, conv.im.data);
+    std::copy (fftBuffer.data + blockSize, fftBuffer.data + segSize, overlap.data);
+    overlapReady = true;
+}
+
 void SingleConvolver::prepareHeardChunk() noexcept
 {
     if (! overlapReady)
@@ -501,14 +539,7 @@ void SingleConvolver::prepareHeardChunk() noexcept
         // then partition 0's, transformed back. The ring still holds every block it needs: the
         // oldest (position segCount, the current block's slot) is overwritten only by this block's
         // transforms, none of which has run yet.
-        sumProducts (conv, *this, 2, 1, segCount - 1);
-        const auto& first = *segmentsIR.getUnchecked (0);
-        const auto& previous = ringAt (1);
-        const SpectrumProduct product { first.re.data, first.im.data, previous.re.data, previous.im.data };
-        kernels().accumulateProducts (conv.re.data, conv.im.data, conv.re.data, conv.im.data, &product, 1, complexSize);
-        fft.inverse (fftBuffer.data, conv.re.data, conv.im.data);
-        std::copy (fftBuffer.data + blockSize, fftBuffer.data + segSize, overlap.data);
-        overlapReady = true;
+        formOverlap (*this, 1);
         olderOutputValid = false;
     }
 
@@ -553,7 +584,7 @@ void SingleConvolver::skipOutput (const SingleConvolver* twin, const float* inpu
 
         std::fill (inputBuffer.data, inputBuffer.data + blockSize, 0.0f);
         inputFill = 0;
-        current = (current == 0 ? segCount : current) - 1;
+        current = (current == 0 ? ringLength : current) - 1;
         overlapReady = blockSumReady = olderOutputValid = false;
     }
 }
@@ -596,7 +627,7 @@ void SingleConvolver::convolveNewest (const SplitComplexBuffer& newest, float* o
         std::fill (inputBuffer.data, inputBuffer.data + inputBuffer.size / 2, 0.0f);
         inputFill = 0;
         std::copy (fftBuffer.data + blockSize, fftBuffer.data + segSize, overlap.data);
-        current = (current == 0 ? segCount : current) - 1;
+        current = (current == 0 ? ringLength : current) - 1;
         blockSumReady = olderOutputValid = false;
     }
 }
@@ -605,7 +636,7 @@ void SingleConvolver::reset()
 {
     ready = false;
     ownsInput = true;
-    blockSize = segSize = segCount = complexSize = current = inputFill = 0;
+    blockSize = segSize = segCount = ringLength = complexSize = current = inputFill = 0;
     segments.clear();
     segmentsIR.clear();
     fft.prepare (0);

@@ -50,14 +50,16 @@ public:
         the object not set up, when blockSize is out of range, ir is null with samples to read, or
         the object is already set up (a length of 0 or less gives no partition).
 
-        A stage set up with Input::fromSource only ever runs processBlockFrom(): it keeps no input
-        ring or input block of its own, and process() leaves the output untouched. */
+        A stage set up with Input::fromSource only ever runs processBlockFrom() or
+        processDelayedBlockFrom(): it keeps no input ring or input block of its own, and process()
+        leaves the output untouched. minRingLength keeps at least that many input spectra (never
+        fewer than the partitions), for a stage that reads this one's older blocks. */
     enum class Input
     {
         own,
         fromSource
     };
-    bool setup (int blockSize, const float* ir, int irLength, Input input = Input::own);
+    bool setup (int blockSize, const float* ir, int irLength, Input input = Input::own, int minRingLength = 0);
 
     /** The largest partition: its transform of 2 x maxBlockSize still counts in an int. */
     static constexpr int maxBlockSize = 1 << 29;
@@ -93,6 +95,14 @@ public:
         source's next heard call then takes as it is. Both give exactly the output that process()
         would; this convolver's own ring is left unused, so use one of the two ways for it, not both. */
     void processBlockFrom (SingleConvolver& source, float* output, SourceSum sourceSum = SourceSum::form) noexcept;
+
+    /** The output of one whole block, for a convolver fed source's blocks `delay` blocks late
+        (delay >= 1), formed from source's ring when that block is played: call it before source
+        has taken any sample of its current block, with source's ring long enough to hold
+        delay + getNumSegments() + 1 spectra. An output of nullptr skips the block; the next formed
+        block then forms the skipped one's overlap first, with the same products in the same
+        order, so its output is exactly that of a convolver that formed every block. */
+    void processDelayedBlockFrom (const SingleConvolver& source, int delay, float* output) noexcept;
 
     /** process() of a call that stays within one block, for a convolver of the same block size
         whose `twin` has just processed the very same call, with its current block holding the
@@ -132,6 +142,10 @@ private:
         unless it is there already. */
     void prepareHeardChunk() noexcept;
 
+    /** The overlap of a block that was not formed: its products with source's ring from `position`
+        (partition 0's) on, in the order convolveNewest() adds them, transformed back. */
+    void formOverlap (const SingleConvolver& source, int position) noexcept;
+
     /** An unheard call: the samples into the input block and, for each block that completes, its
         spectrum into the ring (twin's, when not null, instead of a transform of its own). */
     void skipOutput (const SingleConvolver* twin, const float* input, int numSamples) noexcept;
@@ -157,6 +171,7 @@ private:
     int blockSize = 0;
     int segSize = 0;
     int segCount = 0;
+    int ringLength = 0; // input spectra kept: segCount, or more for a stage that reads them late
     int complexSize = 0;
     int current = 0; // ring slot of the newest input block's spectrum
     int inputFill = 0; // samples of the current block gathered so far

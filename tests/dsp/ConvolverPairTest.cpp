@@ -177,19 +177,25 @@ TEST_P (UnheardSlot, HeardAgainGivesExactlyTheOutputOfASlotHeardAllAlong)
     {
         const std::vector<float> impulses[2] = { decayingImpulse (2 * T + 300, 12), decayingImpulse (3 * T + 100, 11) };
 
+        // Unheard from `from` (heard before it) until `at`.
         struct Switch
         {
             const char* where;
-            int at;
+            int at, from = 0;
         };
 
-        for (const auto [where, switchAt] : { Switch { "block start", 3 * T + H }, Switch { "mid-block", 3 * T + H + H / 2 + 3 },
-                                              Switch { "period start", 4 * T } })
+        for (const auto [where, switchAt, unheardFrom] :
+             { Switch { "block start", 3 * T + H }, Switch { "mid-block", 3 * T + H + H / 2 + 3 }, Switch { "period start", 4 * T },
+               Switch { "after less than a period", 3 * T - H / 2, 2 * T + H + 9 },
+               Switch { "one period, just after a period start", 3 * T + 1, 2 * T + 1 },
+               Switch { "several periods", 4 * T - H + 1, T + H / 2 } })
         {
             const int total = switchAt + 4 * T;
             const auto input = seededNoise (total, 23);
             std::vector<int> calls;
-            appendCalls (calls, switchAt, callLength);
+            appendCalls (calls, unheardFrom, callLength);
+            const size_t firstUnheardCall = calls.size();
+            appendCalls (calls, switchAt - unheardFrom, callLength);
             const size_t firstHeardCall = calls.size();
             appendCalls (calls, total - switchAt, callLength);
 
@@ -205,8 +211,8 @@ TEST_P (UnheardSlot, HeardAgainGivesExactlyTheOutputOfASlotHeardAllAlong)
                         Roles roles {};
                         roles.runs[slot] = true;
                         roles.runs[other] = otherRuns;
-                        roles.heard[slot] = call >= firstHeardCall;
-                        roles.heard[other] = otherRuns && call < firstHeardCall;
+                        roles.heard[slot] = call < firstUnheardCall || call >= firstHeardCall;
+                        roles.heard[other] = otherRuns && ! roles.heard[slot];
                         return roles;
                     };
                     const auto allAlong = [&] (size_t)
@@ -225,7 +231,10 @@ TEST_P (UnheardSlot, HeardAgainGivesExactlyTheOutputOfASlotHeardAllAlong)
                     { return std::string (where) + ", head " + std::to_string (H) + ", slot " + std::to_string (slot)
                              + (otherRuns ? ", beside the other" : ", alone"); };
 
-                    for (int i = 0; i < switchAt; ++i)
+                    for (int i = 0; i < unheardFrom; ++i)
+                        ASSERT_EQ (out[slot][(size_t) i], expected[slot][(size_t) i]) << context() << ", sample " << i << " before";
+
+                    for (int i = unheardFrom; i < switchAt; ++i)
                         ASSERT_EQ (out[slot][(size_t) i], untouched) << context() << ", sample " << i;
 
                     for (int i = switchAt; i < total; ++i)
