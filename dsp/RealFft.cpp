@@ -35,7 +35,6 @@ typedef double Double4 __attribute__ ((vector_size (32)));
 typedef long long Lanes2 __attribute__ ((vector_size (16)));
 typedef long long Lanes4 __attribute__ ((vector_size (32)));
 typedef float Float4 __attribute__ ((vector_size (16)));
-typedef int Int4 __attribute__ ((vector_size (16)));
 
 template <typename V>
 struct VectorOf;
@@ -169,12 +168,12 @@ NIMBRAVOX_FFT_BODY V broadcast (double value) noexcept
     return v;
 }
 
-NIMBRAVOX_FFT_BODY Double2 reversed (Double2 x) noexcept { return __builtin_shuffle (x, Lanes2 { 1, 0 }); }
-NIMBRAVOX_FFT_BODY Float4 reversed (Float4 x) noexcept { return __builtin_shuffle (x, Int4 { 3, 2, 1, 0 }); }
+NIMBRAVOX_FFT_BODY Double2 reversed (Double2 x) noexcept { return __builtin_shufflevector (x, x, 1, 0); }
+NIMBRAVOX_FFT_BODY Float4 reversed (Float4 x) noexcept { return __builtin_shufflevector (x, x, 3, 2, 1, 0); }
 
 /** (re, im) -> (im, re) in every point. */
 NIMBRAVOX_FFT_BODY Double2 swapParts (Double2 x) noexcept { return reversed (x); }
-NIMBRAVOX_FFT_BODY Double4 swapParts (Double4 x) noexcept { return __builtin_shuffle (x, Lanes4 { 1, 0, 3, 2 }); }
+NIMBRAVOX_FFT_BODY Double4 swapParts (Double4 x) noexcept { return __builtin_shufflevector (x, x, 1, 0, 3, 2); }
 
 template <typename V>
 NIMBRAVOX_FFT_BODY V minusITimes (V x) noexcept
@@ -530,8 +529,8 @@ template <int step>
 NIMBRAVOX_FFT_BODY void gatherPoints (const double* a, const int* reversal, int k, Double2& re, Double2& im) noexcept
 {
     const Double2 z0 = load<Double2> (a + 2 * reversal[k]), z1 = load<Double2> (a + 2 * reversal[k + step]);
-    re = __builtin_shuffle (z0, z1, Lanes2 { 0, 2 });
-    im = __builtin_shuffle (z0, z1, Lanes2 { 1, 3 });
+    re = __builtin_shufflevector (z0, z1, 0, 2);
+    im = __builtin_shufflevector (z0, z1, 1, 3);
 }
 
 template <int step>
@@ -544,23 +543,23 @@ NIMBRAVOX_FFT_BODY void gatherPoints (const double* a, const int* reversal, int 
 
     const Double4 evenLanes = __builtin_shufflevector (z[0], z[2], 0, 1, 2, 3);
     const Double4 oddLanes = __builtin_shufflevector (z[1], z[3], 0, 1, 2, 3);
-    re = __builtin_shuffle (evenLanes, oddLanes, Lanes4 { 0, 4, 2, 6 });
-    im = __builtin_shuffle (evenLanes, oddLanes, Lanes4 { 1, 5, 3, 7 });
+    re = __builtin_shufflevector (evenLanes, oddLanes, 0, 4, 2, 6);
+    im = __builtin_shufflevector (evenLanes, oddLanes, 1, 5, 3, 7);
 }
 
 /** The inverse of gatherPoints. */
 template <int step>
 NIMBRAVOX_FFT_BODY void scatterPoints (double* a, const int* reversal, int k, Double2 re, Double2 im) noexcept
 {
-    store (a + 2 * reversal[k], __builtin_shuffle (re, im, Lanes2 { 0, 2 }));
-    store (a + 2 * reversal[k + step], __builtin_shuffle (re, im, Lanes2 { 1, 3 }));
+    store (a + 2 * reversal[k], __builtin_shufflevector (re, im, 0, 2));
+    store (a + 2 * reversal[k + step], __builtin_shufflevector (re, im, 1, 3));
 }
 
 template <int step>
 NIMBRAVOX_FFT_BODY void scatterPoints (double* a, const int* reversal, int k, Double4 re, Double4 im) noexcept
 {
-    const Double4 evenLanes = __builtin_shuffle (re, im, Lanes4 { 0, 4, 2, 6 });
-    const Double4 oddLanes = __builtin_shuffle (re, im, Lanes4 { 1, 5, 3, 7 });
+    const Double4 evenLanes = __builtin_shufflevector (re, im, 0, 4, 2, 6);
+    const Double4 oddLanes = __builtin_shufflevector (re, im, 1, 5, 3, 7);
     store (a + 2 * reversal[k], __builtin_shufflevector (evenLanes, evenLanes, 0, 1));
     store (a + 2 * reversal[k + step], __builtin_shufflevector (oddLanes, oddLanes, 0, 1));
     store (a + 2 * reversal[k + 2 * step], __builtin_shufflevector (evenLanes, evenLanes, 2, 3));
