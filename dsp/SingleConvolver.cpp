@@ -89,58 +89,6 @@ void accumulateProducts (float* resultRe, float* resultIm, const float* sumRe, c
     }
 }
 
-/** One input spectrum x and the two impulse partitions it meets in two sums. */
-struct SharedProduct
-{
-    const float *xRe, *xIm, *firstRe, *firstIm, *secondRe, *secondIm;
-};
-
-/** first += sum of firstPart x x, second += sum of secondPart x x over the products, in one pass:
-    each x is read once for both. Every bin of each sum goes through the same additions in the same
-    order as one multiply-accumulate per product. */
-NIMBRAVOX_KERNEL_BODY
-void accumulateShared (float* firstRe, float* firstIm, float* secondRe, float* secondIm,
-                       const SharedProduct* products, int numProducts, int length) noexcept
-{
-    int i = 0;
-
-    for (; i + vectorWidth <= length; i += vectorWidth)
-    {
-        Vector re1 = load (firstRe + i), im1 = load (firstIm + i);
-        Vector re2 = load (secondRe + i), im2 = load (secondIm + i);
-
-        for (int p = 0; p < numProducts; ++p)
-        {
-            const auto& product = products[p];
-            const Vector xr = load (product.xRe + i), xi = load (product.xIm + i);
-            accumulate (re1, im1, load (product.firstRe + i), load (product.firstIm + i), xr, xi);
-            accumulate (re2, im2, load (product.secondRe + i), load (product.secondIm + i), xr, xi);
-        }
-
-        store (firstRe + i, re1);
-        store (firstIm + i, im1);
-        store (secondRe + i, re2);
-        store (secondIm + i, im2);
-    }
-
-    for (; i < length; ++i)
-    {
-        float re1 = firstRe[i], im1 = firstIm[i], re2 = secondRe[i], im2 = secondIm[i];
-
-        for (int p = 0; p < numProducts; ++p)
-        {
-            const auto& product = products[p];
-            accumulate (re1, im1, product.firstRe[i], product.firstIm[i], product.xRe[i], product.xIm[i]);
-            accumulate (re2, im2, product.secondRe[i], product.secondIm[i], product.xRe[i], product.xIm[i]);
-        }
-
-        firstRe[i] = re1;
-        firstIm[i] = im1;
-        secondRe[i] = re2;
-        secondIm[i] = im2;
-    }
-}
-
 /** sum over i < length of a[i] b[i], in running sums of independent vectors (one would wait for
     its own previous addition at every step). */
 NIMBRAVOX_KERNEL_BODY
@@ -190,14 +138,11 @@ struct Compiled
 struct KernelTable
 {
     void (*accumulateProducts) (float*, float*, const float*, const float*, const SpectrumProduct*, int, int) noexcept;
-    void (*accumulateShared) (float*, float*, float*, float*, const SharedProduct*, int, int) noexcept;
     float (*dotProduct) (const float*, const float*, int) noexcept;
 };
 
-const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<accumulateShared>::baseline,
-                                    Compiled<dotProduct>::baseline };
-const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<accumulateShared>::wide,
-                                Compiled<dotProduct>::wide };
+const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<dotProduct>::baseline };
+const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<dotProduct>::wide };
 
 bool cpuRunsWideKernels() noexcept
 {
@@ -382,88 +327,6 @@ void SingleConvolver::processSharingInput (const SingleConvolver& twin, const fl
     convolveNewest (newest, output, numSamples);
 }
 
-void SingleConvolver::processBlockFrom (SingleConvolver& source, float* output, SourceSum sourceSum) noexcept
-{
-    if (! ready || segCount == 0 || ! source.ready || source.segCount == 0 || ! source.ownsInput)
-        return;
-
-    jassert (inputFill == 0 && source.inputFill == 0 && source.blockSize == blockSize && segCount <= source.segCount);
-
-    if (sourceSum == SourceSum::skip)
-    {
-        // Partition m meets the block m blocks older than the one just completed (source's ring
-        // position m + 1).
-        sumProducts (preMultiplied, source, 2, 1, segCount - 1);
-        convolveNewest (source.ringAt (1), output, blockSize);
-        return;
-    }
-
-    // Ring position m: the block m blocks older than the one just completed (m = 0).
-    const int ringSize = source.segCount;
-    const int ringSlots = source.ringLength;
-    const auto older = [&source, ringSlots] (int m) -> const SplitComplexBuffer&
-    {
-        const int slot = source.current + 1 + m;
-        return *source.segments.getUnchecked (slot < ringSlots ? slot : slot - ringSlots);
-    };
-
-    // source's next block pairs its partition m + 1 with position m (m < ringSize - 1); this block
-    // pairs partition m with position m (0 < m < segCount). Each sum still runs in rising m.
-    float* const nextRe = source.preMultiplied.re.data;
-    float* const nextIm = source.preMultiplied.im.data;
-    float* const ownRe = preMultiplied.re.data;
-    float* const ownIm = preMultiplied.im.data;
-    std::fill (nextRe, nextRe + complexSize, 0.0f);
-    std::fill (nextIm, nextIm + complexSize, 0.0f);
-    std::fill (ownRe, ownRe + complexSize, 0.0f);
-    std::fill (ownIm, ownIm + complexSize, 0.0f);
-
-    const auto accumulateNext = [&] (int m)
-    {
-        const auto& part = *source.segmentsIR.getUnchecked (m + 1);
-        multiplyAccumulate (nextRe, nextIm, part.re.data, part.im.data, older (m).re.data, older (m).im.data, complexSize);
-    };
-    const auto accumulateOwn = [&] (int m)
-    {
-        const auto& part = *segmentsIR.getUnchecked (m);
-        multiplyAccumulate (ownRe, ownIm, part.re.data, part.im.data, older (m).re.data, older (m).im.data, complexSize);
-    };
-    const auto sharedAt = [&] (int m) -> SharedProduct
-    {
-        const auto& spectrum = older (m);
-        const auto& first = *source.segmentsIR.getUnchecked (m + 1);
-        const auto& second = *segmentsIR.getUnchecked (m);
-        return { spectrum.re.data, spectrum.im.data, first.re.data, first.im.data, second.re.data, second.im.data };
-    };
-
-    if (ringSize > 1)
-        accumulateNext (0);
-
-    const int lastShared = std::min (ringSize - 2, segCount - 1);
-    int m = 1;
-
-    for (; m + 1 <= lastShared; m += 2)
-    {
-        const SharedProduct pair[2] = { sharedAt (m), sharedAt (m + 1) };
-        kernels().accumulateShared (nextRe, nextIm, ownRe, ownIm, pair, 2, complexSize);
-    }
-
-    for (; m <= lastShared; ++m)
-    {
-        const SharedProduct single[1] = { sharedAt (m) };
-        kernels().accumulateShared (nextRe, nextIm, ownRe, ownIm, single, 1, complexSize);
-    }
-
-    for (int rest = m; rest <= ringSize - 2; ++rest)
-        accumulateNext (rest);
-
-    for (int rest = m; rest <= segCount - 1; ++rest)
-        accumulateOwn (rest);
-
-    source.blockSumReady = true;
-    convolveNewest (older (0), output, blockSize);
-}
-
 void SingleConvolver::processDelayedBlockFrom (const SingleConvolver& source, int delay, float* output) noexcept
 {
     if (! ready || segCount == 0 || ! source.ready || source.segCount == 0 || ! source.ownsInput)
@@ -479,7 +342,7 @@ void SingleConvolver::processDelayedBlockFrom (const SingleConvolver& source, in
 
     // Partition m meets the block delay + m blocks older than source's current one (ring position
     // delay + m), the skipped previous block's one position further; both summed as
-    // processBlockFrom() sums them, partition 0 last.
+    // a heard block's own sums run, partition 0 last.
     if (! overlapReady)
         formOverlap (source, delay + 1);
 

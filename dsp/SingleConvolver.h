@@ -50,7 +50,7 @@ public:
         the object not set up, when blockSize is out of range, ir is null with samples to read, or
         the object is already set up (a length of 0 or less gives no partition).
 
-        A stage set up with Input::fromSource only ever runs processBlockFrom() or
+        A stage set up with Input::fromSource only ever runs
         processDelayedBlockFrom(): it keeps no input ring or input block of its own, and process()
         leaves the output untouched. minRingLength keeps at least that many input spectra (never
         fewer than the partitions), for a stage that reads this one's older blocks. */
@@ -78,23 +78,6 @@ public:
         same products in the same order), so its output and every later one are exactly those of
         a convolver that was heard all along. */
     void process (const float* input, float* output, int numSamples) noexcept;
-
-    /** Whether processBlockFrom() also forms its source's sum of older products for the source's
-        next block (worth it when the source's next block is likely heard). */
-    enum class SourceSum
-    {
-        form,
-        skip
-    };
-
-    /** process() of one whole block, for a convolver fed the very blocks that `source` is fed,
-        called right after `source` has completed the block (same block size, no more partitions
-        than `source`, no partial block in either). The block's spectrum and the older ones are read
-        from source's ring instead of being transformed and stored again, and (SourceSum::form) in
-        the same pass over them source's sum of older products for its next block is formed, which
-        source's next heard call then takes as it is. Both give exactly the output that process()
-        would; this convolver's own ring is left unused, so use one of the two ways for it, not both. */
-    void processBlockFrom (SingleConvolver& source, float* output, SourceSum sourceSum = SourceSum::form) noexcept;
 
     /** The output of one whole block, for a convolver fed source's blocks `delay` blocks late
         (delay >= 1), formed from source's ring when that block is played: call it before source

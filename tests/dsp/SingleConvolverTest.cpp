@@ -82,55 +82,6 @@ INSTANTIATE_TEST_SUITE_P (Partitions, SingleConvolverMatchesDirectSum,
                                               ::testing::Values (BrovantineVornic::SpectrumKernels::widest,
                                                                  BrovantineVornic::SpectrumKernels::baseline)));
 
-// The two-stage convolver runs its first tail from the head's ring, and that pass also forms the
-// head's sum for its next block: both must give the very samples that running them apart would,
-// whether the head gets a block in one call or in two.
-TEST (SingleConvolver, AConvolverFedFromAnothersRingGivesExactlyTheOutputOfBoth)
-{
-    struct RingCase
-    {
-        int blockSize, sourceLength, followerLength;
-    };
-
-    for (const auto [blockSize, sourceLength, followerLength] : { RingCase { 1, 40, 40 }, RingCase { 64, 64, 64 },
-                                                                  RingCase { 64, 512, 512 }, RingCase { 64, 512, 197 } })
-    {
-        const auto sourceImpulse = decayingImpulse (sourceLength, 5);
-        const auto followerImpulse = decayingImpulse (followerLength, 6);
-        const int numBlocks = 3 * sourceLength / blockSize + 4;
-        const auto input = seededNoise (numBlocks * blockSize, 7);
-
-        SingleConvolver sourceAlone, followerAlone, source, follower;
-        sourceAlone.setup (blockSize, sourceImpulse.data(), sourceLength);
-        followerAlone.setup (blockSize, followerImpulse.data(), followerLength);
-        source.setup (blockSize, sourceImpulse.data(), sourceLength);
-        follower.setup (blockSize, followerImpulse.data(), followerLength);
-
-        std::vector<float> expected ((size_t) blockSize), output ((size_t) blockSize);
-        std::vector<float> expectedFollower ((size_t) blockSize), outputFollower ((size_t) blockSize);
-        const int firstCall = blockSize > 1 ? 37 % blockSize : blockSize;
-
-        for (int block = 0; block < numBlocks; ++block)
-        {
-            const float* samples = input.data() + block * blockSize;
-            sourceAlone.process (samples, expected.data(), firstCall);
-            sourceAlone.process (samples + firstCall, expected.data() + firstCall, blockSize - firstCall);
-            followerAlone.process (samples, expectedFollower.data(), blockSize);
-
-            source.process (samples, output.data(), firstCall);
-            source.process (samples + firstCall, output.data() + firstCall, blockSize - firstCall);
-            follower.processBlockFrom (source, outputFollower.data());
-
-            for (int i = 0; i < blockSize; ++i)
-            {
-                ASSERT_EQ (output[(size_t) i], expected[(size_t) i]) << "source, B " << blockSize << ", block " << block << ", sample " << i;
-                ASSERT_EQ (outputFollower[(size_t) i], expectedFollower[(size_t) i])
-                    << "follower, B " << blockSize << ", L " << followerLength << ", block " << block << ", sample " << i;
-            }
-        }
-    }
-}
-
 TEST (SingleConvolver, LeavesTheOutputUntouchedWithoutPartitions)
 {
     const auto input = seededNoise (300, 1);
