@@ -7,7 +7,8 @@
 //   block_p999, block_worst   audio-thread time of one processBlock call, as a fraction of the block's
 //                     duration: the 99.9th percentile and the worst block.
 // ChainStage/<stage>/<setting>/<block> times one stage of the chain alone on the processor's own
-// state (48 kHz), with the block's input copied in before each call: ns_per_sample.
+// state (48 kHz), with the block's input copied in before each call: ns_per_sample (ChainStage/harness
+// is that copy and the call with no stage: the floor of the others).
 // Offline, the audio thread reaches the next tail period long before a real host would and so may
 // wait there for a worker; the "paced" runs hand the blocks over in real time, as a host does, and show
 // the audio thread's share when the workers have the time a real host gives them.
@@ -154,6 +155,8 @@ const int stagesRegistered = []
     static const auto hqOff = [] (P& p)
     { p.hqEnabled = 0.0; };
     static const Stage stages[] = {
+        // The copies of the input and the call alone: what every stage's figure holds besides its work.
+        { "harness", "empty", none, [] (P&, float*, float*, int) {}, false },
         { "inputStage", "settled", none, applyInputStage, false },
         { "inputStage", "ramping", none, applyInputStage, true },
         { "shapeWet", "hq", none, shapeWet, false },

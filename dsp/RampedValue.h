@@ -27,6 +27,11 @@ public:
         next() return, to the bit. */
     void next (float* values, int numValues) noexcept;
 
+    /** next (values, numValues), except that a ramp at rest writes nothing and returns true: each
+        of the numValues steps is then target, as current is after the call. For callers that
+        use one value for a whole run where they can. */
+    bool nextUnlessResting (float* values, int numValues) noexcept;
+
     /** Sets the ramp length to 10 ms at sampleRate (rounded down) and jumps to the target. */
     void reset (double sampleRate) noexcept;
 
@@ -92,6 +97,20 @@ inline void RampedValue::next (float* values, int numValues) noexcept
         for (; i < numValues; ++i)
             values[i] = target;
     }
+}
+
+inline bool RampedValue::nextUnlessResting (float* values, int numValues) noexcept
+{
+    if (countdown > 0)
+    {
+        next (values, numValues);
+        return false;
+    }
+
+    if (numValues > 0)
+        current = target;
+
+    return true;
 }
 
 } // namespace BrovantineVornic

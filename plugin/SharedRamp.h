@@ -52,6 +52,18 @@ public:
         ramp.next (values, numValues);
     }
 
+    /** [audio thread] next (values, numValues), except that a ramp that rests at its target after
+        taking up the latest one writes nothing and returns true: every value is getCurrent() then. */
+    bool nextUnlessResting (float* values, int numValues) noexcept
+    {
+        const float latest = getTarget();
+
+        if (std::isfinite (latest))
+            ramp.setTarget (latest);
+
+        return ramp.nextUnlessResting (values, numValues);
+    }
+
     /** [audio thread] Ends the ramp at once, at the latest finite target (else at 0). */
     void jumpToTarget() noexcept
     {

@@ -4,7 +4,10 @@
 #include "dsp/NonFinite.h"
 #include "plugin/SignalChain.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 void copyChannel (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& src)
 {
@@ -23,6 +26,43 @@ juce::AudioBuffer<float> stereoView (juce::AudioBuffer<float>& buffer, int start
 
 // The stages form their ramps' values on the stack, for runs of at most this many samples.
 constexpr int rampRun = 256;
+
+/** A ramp's values for one run of samples, as formed on the stack. */
+struct RampValues
+{
+    const float* values;
+
+    float at (int i) const noexcept { return values[i]; }
+    __m128 four (int i) const noexcept { return _mm_loadu_ps (values + i); }
+};
+
+/** A ramp at rest: the same value for every sample of the run. */
+struct RestingValue
+{
+    float value;
+
+    float at (int) const noexcept { return value; }
+    __m128 four (int) const noexcept { return _mm_set1_ps (value); }
+};
+
+inline bool sameBits (float a, float b) noexcept
+{
+    uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
+/** Advances ramp by length steps and calls body (values) once, values.at (i) being the value of
+    step i: a RestingValue where the ramp rests (most calls), so that no array is formed then. */
+template <typename Body>
+forcedinline void nextRun (SharedRamp& ramp, float* storage, int length, Body&& body) noexcept
+{
+    if (ramp.nextUnlessResting (storage, length))
+        body (RestingValue { ramp.getCurrent() });
+    else
+        body (RampValues { storage });
+}
 
 forcedinline __m128d saturateScaled (__m128d x, __m128d pre, __m128d post) noexcept
 {
@@ -82,6 +122,76 @@ forcedinline void driftSample (NimbravoxAudioProcessor& p, float& appliedShift, 
     left = (float) p.pitchShifters[0].tick (left);
     right = (float) p.pitchShifters[1].tick (right);
 }
+
+/** A level of the Bass or Treble control as the shelf's gain, 3 x level - 1. */
+forcedinline RestingValue shelfGains (RestingValue level, float*, int) noexcept
+{
+    return { 3.0f * level.value - 1.0f };
+}
+
+forcedinline RampValues shelfGains (RampValues, float* levels, int length) noexcept
+{
+    for (int i = 0; i < length; ++i)
+        levels[i] = 3.0f * levels[i] - 1.0f;
+
+    return { levels };
+}
+
+/** The shelves and, in HQ mode, the shifters on one run of the wet signal, in place. */
+template <typename BassGain, typename TrebleGain>
+forcedinline void shapeRun (NimbravoxAudioProcessor& p, float& appliedShift, float* left, float* right, int length,
+                            BassGain bassGain, TrebleGain trebleGain, const float* shifts) noexcept
+{
+    using BrovantineVornic::MultiModeFilter;
+    auto& bass = p.bassFilter;
+    auto& treble = p.trebleFilter;
+    const bool hq = p.hqBlock;
+    const auto rests = [] (const MultiModeFilter& filter)
+    { return filter.cutoffRamp.countdown <= 0 && filter.type == (int) MultiModeFilter::Type::bandShelf; };
+
+    // Both channels in one register while the cutoffs rest. A gliding cutoff steps on every
+    // tick, so that the right channel sees the next cutoff after the left: those samples go
+    // through the filters' own ticks, in the order left, right.
+    if (rests (bass) && rests (treble))
+    {
+        MultiModeFilter::StereoShelf bassShelf (bass), trebleShelf (treble);
+
+        for (int i = 0; i < length; ++i)
+        {
+            __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+            x = trebleShelf.tick (bassShelf.tick (x, bassGain.at (i)), trebleGain.at (i));
+            float l = _mm_cvtss_f32 (x), r = _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+
+            // In the same loop, so that the shifters' work overlaps the shelves' chains of steps.
+            if (hq)
+                driftSample (p, appliedShift, shifts[i], l, r);
+
+            left[i] = l;
+            right[i] = r;
+        }
+
+        bassShelf.storeStates (bass);
+        trebleShelf.storeStates (treble);
+    }
+    else
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            bass.setGain (bassGain.at (i));
+            treble.setGain (trebleGain.at (i));
+            left[i] = bass.tick (left[i], 0);
+            right[i] = bass.tick (right[i], 1);
+            left[i] = treble.tick (left[i], 0);
+            right[i] = treble.tick (right[i], 1);
+
+            if (hq)
+                driftSample (p, appliedShift, shifts[i], left[i], right[i]);
+        }
+    }
+
+    bass.setGain (bassGain.at (length - 1));
+    treble.setGain (trebleGain.at (length - 1));
+}
 } // namespace
 
 void SignalChain::beginBlock (NimbravoxAudioProcessor& p) noexcept
@@ -117,17 +227,19 @@ void SignalChain::applyInputStage (NimbravoxAudioProcessor& p, float* left, floa
     for (int start = 0; start < n; start += rampRun)
     {
         const int length = juce::jmin (rampRun, n - start);
-        p.inputGain.next (gains, length);
 
         // A NaN or an inf from the host (all exponent bits set) would stay in the reverb's state for
         // good: it enters as silence. Then the gain, then the soft clipper.
-        saturateBoth (left + start, right + start, length, _mm_set1_pd (0.8), _mm_set1_pd (1.25),
-                      [&] (__m128 x, int i, bool sideBySide)
-                      {
-                          const __m128i nonFinite = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponentBits), exponentBits);
-                          const __m128 g = sideBySide ? _mm_set1_ps (gains[i]) : _mm_loadu_ps (gains + i);
-                          return _mm_mul_ps (_mm_andnot_ps (_mm_castsi128_ps (nonFinite), x), g);
-                      });
+        nextRun (p.inputGain, gains, length, [&] (auto gain)
+                 {
+                     saturateBoth (left + start, right + start, length, _mm_set1_pd (0.8), _mm_set1_pd (1.25),
+                                   [&] (__m128 x, int i, bool sideBySide)
+                                   {
+                                       const __m128i nonFinite = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponentBits), exponentBits);
+                                       const __m128 g = sideBySide ? _mm_set1_ps (gain.at (i)) : gain.four (i);
+                                       return _mm_mul_ps (_mm_andnot_ps (_mm_castsi128_ps (nonFinite), x), g);
+                                   });
+                 });
     }
 }
 
@@ -228,13 +340,7 @@ void SignalChain::convolve (NimbravoxAudioProcessor& p, const float* left, const
 
 void SignalChain::shapeWet (NimbravoxAudioProcessor& p, float* wetLeft, float* wetRight, int n) noexcept
 {
-    using BrovantineVornic::MultiModeFilter;
-    auto& bass = p.bassFilter;
-    auto& treble = p.trebleFilter;
     const bool hq = p.hqBlock;
-    const auto rests = [] (const MultiModeFilter& filter)
-    { return filter.cutoffRamp.countdown <= 0 && filter.type == (int) MultiModeFilter::Type::bandShelf; };
-
     float bassGains[rampRun], trebleGains[rampRun], shifts[rampRun];
     float appliedShift = p.appliedShift;
 
@@ -243,60 +349,20 @@ void SignalChain::shapeWet (NimbravoxAudioProcessor& p, float* wetLeft, float* w
         const int length = juce::jmin (rampRun, n - start);
         float* const left = wetLeft + start;
         float* const right = wetRight + start;
-        p.bassLevel.next (bassGains, length);
-        p.trebleLevel.next (trebleGains, length);
 
-        for (int i = 0; i < length; ++i)
-        {
-            bassGains[i] = 3.0f * bassGains[i] - 1.0f;
-            trebleGains[i] = 3.0f * trebleGains[i] - 1.0f;
-        }
+        nextRun (p.bassLevel, bassGains, length, [&] (auto bassLevel)
+                 {
+                     nextRun (p.trebleLevel, trebleGains, length, [&] (auto trebleLevel)
+                              {
+                                  const auto bassGain = shelfGains (bassLevel, bassGains, length);
+                                  const auto trebleGain = shelfGains (trebleLevel, trebleGains, length);
 
-        if (hq)
-            nextShifts (p, shifts, length);
+                                  if (hq)
+                                      nextShifts (p, shifts, length);
 
-        // Both channels in one register while the cutoffs rest. A gliding cutoff steps on every
-        // tick, so that the right channel sees the next cutoff after the left: those samples go
-        // through the filters' own ticks, in the order left, right.
-        if (rests (bass) && rests (treble))
-        {
-            MultiModeFilter::StereoShelf bassShelf (bass), trebleShelf (treble);
-
-            for (int i = 0; i < length; ++i)
-            {
-                __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
-                x = trebleShelf.tick (bassShelf.tick (x, bassGains[i]), trebleGains[i]);
-                float l = _mm_cvtss_f32 (x), r = _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
-
-                // In the same loop, so that the shifters' work overlaps the shelves' chains of steps.
-                if (hq)
-                    driftSample (p, appliedShift, shifts[i], l, r);
-
-                left[i] = l;
-                right[i] = r;
-            }
-
-            bassShelf.storeStates (bass);
-            trebleShelf.storeStates (treble);
-        }
-        else
-        {
-            for (int i = 0; i < length; ++i)
-            {
-                bass.setGain (bassGains[i]);
-                treble.setGain (trebleGains[i]);
-                left[i] = bass.tick (left[i], 0);
-                right[i] = bass.tick (right[i], 1);
-                left[i] = treble.tick (left[i], 0);
-                right[i] = treble.tick (right[i], 1);
-
-                if (hq)
-                    driftSample (p, appliedShift, shifts[i], left[i], right[i]);
-            }
-        }
-
-        bass.setGain (bassGains[length - 1]);
-        treble.setGain (trebleGains[length - 1]);
+                                  shapeRun (p, appliedShift, left, right, length, bassGain, trebleGain, shifts);
+                              });
+                 });
     }
 
     p.appliedShift = appliedShift;
@@ -312,14 +378,16 @@ void SignalChain::mixDryAndWet (NimbravoxAudioProcessor& p, float* left, float* 
     for (int start = 0; start < n; start += rampRun)
     {
         const int length = juce::jmin (rampRun, n - start);
-        p.mixLevel.next (mix, length);
 
-        for (int i = 0; i < length; ++i)
-        {
-            const int j = start + i;
-            left[j] = (wetLeft[j] - dryLeft[j]) * mix[i] + dryLeft[j];
-            right[j] = (wetRight[j] - dryRight[j]) * mix[i] + dryRight[j];
-        }
+        nextRun (p.mixLevel, mix, length, [&] (auto level)
+                 {
+                     for (int i = 0; i < length; ++i)
+                     {
+                         const int j = start + i;
+                         left[j] = (wetLeft[j] - dryLeft[j]) * level.at (i) + dryLeft[j];
+                         right[j] = (wetRight[j] - dryRight[j]) * level.at (i) + dryRight[j];
+                     }
+                 });
     }
 }
 
@@ -348,52 +416,71 @@ void SignalChain::addNoise (NimbravoxAudioProcessor& p, float* left, float* righ
     for (int start = 0; start < n; start += rampRun)
     {
         const int runLength = juce::jmin (rampRun, n - start);
-        levels[0] = p.noiseLevel.getCurrent();
-        p.noiseLevel.next (levels + 1, runLength);
-
-        for (int j = 0; j < runLength; ++j)
+        const auto addRun = [&] (auto runLevels)
         {
-            const int i = start + j;
-            auto k = (int) position;
-
-            if (k + 1 >= length)
+            for (int j = 0; j < runLength; ++j)
             {
-                position -= length;
-                k = (int) position;
+                const int i = start + j;
+                auto k = (int) position;
+
+                if (k + 1 >= length)
+                {
+                    position -= length;
+                    k = (int) position;
+                }
+
+                float x;
+
+                if (k < 0)
+                {
+                    // position is exactly -1 here: the loop's last sample, which the wrap has just stepped over.
+                    x = samples[length - 1];
+                }
+                else
+                {
+                    const auto f = (float) (position - k);
+                    x = (float) ((double) samples[k + 1] * f + (double) samples[k] * (1.0 - f));
+                }
+
+                double shape = 1.0;
+
+                // Read on every sample: the switch takes effect exactly where it is set.
+                if (p.noiseEnvelopeParam->getValue() > 0.5f)
+                {
+                    const float u = std::abs (left[i] + right[i]);
+                    envelope = (envelope - u) * (u > envelope ? attack : release) + u;
+                    shape = saturate ((float) envelope * 4.0f);
+                }
+
+                const float y = (float) (runLevels.at (j) * shape) * x;
+                left[i] += y;
+                right[i] += y;
+
+                position = increment + position;
+
+                if (position >= length)
+                    position -= length;
+            }
+        };
+
+        const float first = p.noiseLevel.getCurrent();
+
+        if (p.noiseLevel.nextUnlessResting (levels + 1, runLength))
+        {
+            const float value = p.noiseLevel.getCurrent();
+
+            // At rest since before the run (usually): one level for all of it.
+            if (sameBits (first, value))
+            {
+                addRun (RestingValue { value });
+                continue;
             }
 
-            float x;
-
-            if (k < 0)
-            {
-                // position is exactly -1 here: the loop's last sample, which the wrap has just stepped over.
-                x = samples[length - 1];
-            }
-            else
-            {
-                const auto f = (float) (position - k);
-                x = (float) ((double) samples[k + 1] * f + (double) samples[k] * (1.0 - f));
-            }
-
-            double shape = 1.0;
-
-            // Read on every sample: the switch takes effect exactly where it is set.
-            if (p.noiseEnvelopeParam->getValue() > 0.5f)
-            {
-                const float u = std::abs (left[i] + right[i]);
-                envelope = (envelope - u) * (u > envelope ? attack : release) + u;
-                shape = saturate ((float) envelope * 4.0f);
-            }
-
-            const float y = (float) (levels[j] * shape) * x;
-            left[i] += y;
-            right[i] += y;
-
-            position = increment + position;
-
-            if (position >= length)
-                position -= length;
+            std::fill (levels + 1, levels + 1 + runLength, value);
         }
+
+        levels[0] = first;
+        addRun (RampValues { levels });
     }
 
     p.noisePosition = position;
@@ -407,13 +494,15 @@ void SignalChain::applyOutputStage (NimbravoxAudioProcessor& p, float* left, flo
     for (int start = 0; start < n; start += rampRun)
     {
         const int length = juce::jmin (rampRun, n - start);
-        p.outputGain.next (gains, length);
 
-        for (int i = 0; i < length; ++i)
-        {
-            left[start + i] *= gains[i];
-            right[start + i] *= gains[i];
-        }
+        nextRun (p.outputGain, gains, length, [&] (auto gain)
+                 {
+                     for (int i = 0; i < length; ++i)
+                     {
+                         left[start + i] *= gain.at (i);
+                         right[start + i] *= gain.at (i);
+                     }
+                 });
     }
 
     if (p.monoEnabled.load (std::memory_order_relaxed))

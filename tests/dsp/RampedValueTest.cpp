@@ -125,7 +125,8 @@ TEST (RampedValue, NeverGoesBelowZeroWhileMovingAndSnapsOntoANegativeTarget)
     }
 }
 
-/** The block form against single steps, over the end of a ramp, the clamp at 0 and a settled ramp. */
+/** The block forms against single steps, over the end of a ramp, the clamp at 0 and a settled ramp
+    (also one whose last step came just before the block and has not snapped onto the target yet). */
 TEST (RampedValue, BlockOfStepsIsTheSingleStepsToTheBit)
 {
     struct Case
@@ -135,7 +136,8 @@ TEST (RampedValue, BlockOfStepsIsTheSingleStepsToTheBit)
     };
 
     for (const auto& c : { Case { 0.01f, 1.0f, 441, 0, 441 }, Case { 0.01f, 1.0f, 441, 100, 700 }, Case { 0.7f, 0.0f, 480, 478, 5 },
-                           Case { 0.3f, -0.5f, 480, 0, 480 }, Case { 0.2f, 0.9f, 7, 0, 1 }, Case { 0.2f, 0.9f, 0, 0, 5 }, Case { 0.4f, 0.4f, 480, 0, 9 } })
+                           Case { 0.3f, -0.5f, 480, 0, 480 }, Case { 0.2f, 0.9f, 7, 0, 1 }, Case { 0.2f, 0.9f, 0, 0, 5 }, Case { 0.4f, 0.4f, 480, 0, 9 },
+                           Case { 0.01f, 1.0f, 441, 441, 3 }, Case { 0.01f, 1.0f, 441, 440, 1 } })
     {
         RampedValue single;
         single.stepsToTarget = c.stepsToTarget;
@@ -145,17 +147,23 @@ TEST (RampedValue, BlockOfStepsIsTheSingleStepsToTheBit)
         for (int i = 0; i < c.stepsBefore; ++i)
             single.next();
 
-        RampedValue block = single;
-        std::vector<float> values ((size_t) c.blockLength);
+        RampedValue block = single, unlessResting = single;
+        std::vector<float> values ((size_t) c.blockLength), valuesUnlessResting ((size_t) c.blockLength, -1.0f);
         block.next (values.data(), c.blockLength);
+        const bool resting = unlessResting.nextUnlessResting (valuesUnlessResting.data(), c.blockLength);
+        EXPECT_EQ (resting, single.countdown == 0);
 
         for (int i = 0; i < c.blockLength; ++i)
         {
             const float expected = single.next();
             ASSERT_EQ (values[(size_t) i], expected) << c.from << " to " << c.to << ", step " << c.stepsBefore + i;
+            ASSERT_EQ (resting ? unlessResting.current : valuesUnlessResting[(size_t) i], expected) << "unless resting, step " << c.stepsBefore + i;
         }
 
-        EXPECT_EQ (block.current, single.current);
-        EXPECT_EQ (block.countdown, single.countdown);
+        for (const auto* ramp : { &block, &unlessResting })
+        {
+            EXPECT_EQ (ramp->current, single.current);
+            EXPECT_EQ (ramp->countdown, single.countdown);
+        }
     }
 }
