@@ -304,8 +304,8 @@ void SignalChain::addClick (NimbravoxAudioProcessor& p, float* left, float* righ
 
 void SignalChain::keepDry (NimbravoxAudioProcessor& p, const float* left, const float* right, int n) noexcept
 {
-    p.dryBuffer.copyFrom (0, 0, left, n);
-    p.dryBuffer.copyFrom (1, 0, right, n);
+    std::copy_n (left, n, p.dryBuffer.getWritePointer (0));
+    std::copy_n (right, n, p.dryBuffer.getWritePointer (1));
 }
 
 void SignalChain::convolve (NimbravoxAudioProcessor& p, const float* left, const float* right, int n) noexcept
@@ -514,10 +514,11 @@ void SignalChain::applyOutputStage (NimbravoxAudioProcessor& p, float* left, flo
                       { return x; });
 }
 
-void SignalChain::clearNonFiniteStates (NimbravoxAudioProcessor& p) noexcept
+namespace
 {
-    using BrovantineVornic::allFinite;
-
+/** Whether the filters, followers and ramps that clearNonFiniteStates() sees to are all finite. */
+forcedinline bool statesAreFinite (const NimbravoxAudioProcessor& p) noexcept
+{
     // One test for the usual case: x * 0 is a NaN for an inf or a NaN and a zero otherwise, and a sum
     // of zeros stays zero.
     const auto& bass = p.bassFilter;
@@ -529,7 +530,15 @@ void SignalChain::clearNonFiniteStates (NimbravoxAudioProcessor& p) noexcept
     const float ramps = ((p.noiseLevel.getCurrent() * 0.0f + p.inputGain.getCurrent() * 0.0f) + (p.outputGain.getCurrent() * 0.0f + p.bassLevel.getCurrent() * 0.0f))
                         + (p.trebleLevel.getCurrent() * 0.0f + p.mixLevel.getCurrent() * 0.0f);
 
-    if (filters == 0.0f && followers == 0.0 && ramps == 0.0f)
+    return filters == 0.0f && followers == 0.0 && ramps == 0.0f;
+}
+} // namespace
+
+void SignalChain::clearNonFiniteStates (NimbravoxAudioProcessor& p) noexcept
+{
+    using BrovantineVornic::allFinite;
+
+    if (statesAreFinite (p))
         return;
 
     for (auto* filter : { &p.bassFilter, &p.trebleFilter })
@@ -550,9 +559,15 @@ void SignalChain::recoverFromNonFiniteState (NimbravoxAudioProcessor& p, float* 
 {
     using BrovantineVornic::allFinite;
 
+    const bool samplesFinite = allFinite (left, n) && allFinite (right, n);
+
+    // The usual block: nothing to clear, nothing to replace.
+    if (samplesFinite && statesAreFinite (p))
+        return;
+
     clearNonFiniteStates (p);
 
-    if (allFinite (left, n) && allFinite (right, n))
+    if (samplesFinite)
         return;
 
     for (auto* channel : { left, right })
@@ -629,6 +644,14 @@ void NimbravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     if (numInputs == 2 && numOutputs == 2 && buffer.getNumChannels() >= 2)
     {
+        // The usual call: the host's own buffer, as a view of it would be. (A buffer flagged as
+        // cleared goes through a view, which leaves the flag as the host set it.)
+        if (numSamples <= pieceLength && buffer.getNumChannels() == 2 && ! buffer.hasBeenCleared())
+        {
+            processChain (buffer);
+            return;
+        }
+
         for (int start = 0; start < numSamples; start += pieceLength)
         {
             auto piece = stereoView (buffer, start, juce::jmin (pieceLength, numSamples - start));
@@ -695,5 +718,6 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
         meterFollower.process (n, stereo.getArrayOfReadPointers());
     }
 
-    SignalChain::applyStartUpFade (*this, stereo);
+    if (startupStage != 2) // past the fade-in after the first blocks
+        SignalChain::applyStartUpFade (*this, stereo);
 }
