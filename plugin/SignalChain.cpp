@@ -45,9 +45,10 @@ struct RestingValue
     __m128 four (int) const noexcept { return _mm_set1_ps (value); }
 };
 
+/** Whether a and b are one float to the bit (0 and -0 differ: a sum can tell them apart). */
 inline bool sameBits (float a, float b) noexcept
 {
-    uint32_t x, y;
+    std::uint32_t x, y;
     std::memcpy (&x, &a, sizeof (x));
     std::memcpy (&y, &b, sizeof (y));
     return x == y;
@@ -469,7 +470,8 @@ void SignalChain::addNoise (NimbravoxAudioProcessor& p, float* left, float* righ
         {
             const float value = p.noiseLevel.getCurrent();
 
-            // At rest since before the run (usually): one level for all of it.
+            // At rest since before the run (usually): one level for all of it. A ramp whose last
+            // step came just before the run gives its first sample that step's value, not the target.
             if (sameBits (first, value))
             {
                 addRun (RestingValue { value });
