@@ -278,8 +278,14 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
 
 bool SingleConvolver::prefersDirectSum (int chunk) const noexcept
 {
-    // The direct sums' multiply-adds for outputs inputFill .. inputFill + chunk - 1.
-    return (long long) chunk * (2 * inputFill + chunk + 1) / 2 <= transformPairWork;
+    // The direct sums' multiply-adds for outputs inputFill .. inputFill + chunk - 1, plus a fixed
+    // cost per output (a sum's reduction and its last products wait for one another: measured, some
+    // 512 multiply-adds' worth); a block's first chunk also forms the older blocks' output, one
+    // inverse transform. The position and the chunk alone decide, so that twins choose alike.
+    constexpr long long perOutput = 512;
+    const long long direct = (long long) chunk * (2 * inputFill + chunk + 1) / 2 + chunk * perOutput
+                             + (inputFill == 0 ? transformPairWork / 2 : 0);
+    return direct <= transformPairWork;
 }
 
 void SingleConvolver::process (const float* input, float* output, int numSamples) noexcept
