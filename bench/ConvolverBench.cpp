@@ -9,6 +9,7 @@
 // Counters: audioMsPerSecond = wall time inside the audio-thread call per second of audio;
 // blockP50 / blockP999 / blockMax = one call's wall time as a fraction of the block's duration.
 #include "dsp/Convolver.h"
+#include "dsp/ConvolverPair.h"
 #include "plugin/NimbravoxAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -192,6 +193,39 @@ void headStageAtBlock (benchmark::State& state)
     BrovantineVornic::useSpectrumKernels (BrovantineVornic::SpectrumKernels::widest);
 }
 BENCHMARK (headStageAtBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 0 }, { 0, 1 } })->Args ({ 64, 1024, 0 })->Args ({ 8192, 150413, 0 })->Args ({ 8192, 150413, 1 });
+
+// The two slots of one channel as the processor runs them with HQ on: one heard, the other unheard
+// beside it (taking its transforms), the 166797-sample impulse and one of 40000 samples, head 512,
+// tail 8192, calls of the first argument's length, flat out. Second argument 0: the second slot
+// does not run (HQ off). Time per call on the calling thread (the workers' jobs are not in it);
+// the per-sample rate (items) compares tiny calls with whole blocks of the same audio.
+void pairAtCallLength (benchmark::State& state)
+{
+    const int callLength = (int) state.range (0);
+    const bool bothRun = state.range (1) != 0;
+    const auto shorter = noise (40000, 5, 6.0f / 40000);
+    BrovantineVornic::Convolver slots[2];
+    slots[0].setup (512, 8192, impulse().data(), impulseLength);
+    slots[1].setup (512, 8192, shorter.data(), (int) shorter.size());
+    BrovantineVornic::ConvolverPair pair (slots[0], slots[1]);
+
+    constexpr int inputLength = 1 << 16;
+    const auto input = noise (inputLength + callLength, 6, 0.0f);
+    std::vector<float> wet[2] = { std::vector<float> ((size_t) callLength), std::vector<float> ((size_t) callLength) };
+    float* const outputs[2] = { wet[0].data(), wet[1].data() };
+    const bool runs[2] = { true, bothRun }, heard[2] = { true, false };
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        pair.process (input.data() + position, outputs, runs, heard, callLength);
+        benchmark::DoNotOptimize (wet[0].data());
+        position = (position + callLength) & (inputLength - 1);
+    }
+
+    state.SetItemsProcessed (state.iterations() * callLength);
+}
+BENCHMARK (pairAtCallLength)->ArgsProduct ({ { 1, 2, 4, 512 }, { 1, 0 } });
 } // namespace
 
 BENCHMARK_MAIN();

@@ -76,15 +76,6 @@ bool DoubleConvolver::setup (int newHeadBlockSize, int newTailBlockSize, const f
     return true;
 }
 
-bool DoubleConvolver::canShareInputWith (const DoubleConvolver& twin, int numSamples) const noexcept
-{
-    return ready && twin.ready && head.isReady() && twin.head.isReady()
-           && head.getNumSegments() > 0 && twin.head.getNumSegments() > 0
-           && head.getBlockSize() == twin.head.getBlockSize()
-           && numSamples > 0 && numSamples <= head.getBlockSize() - head.getInputFill()
-           && ((head.getInputFill() + numSamples) & (head.getBlockSize() - 1)) == twin.head.getInputFill();
-}
-
 void DoubleConvolver::process (const float* input, float* output, int numSamples) noexcept
 {
     processWith (nullptr, input, output, numSamples);
@@ -102,6 +93,39 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
 
     // Unheard (no output): every stage keeps its state going, but nothing is written or added.
     const bool heard = output != nullptr;
+
+    // The usual tiny call stays inside the head block, so that it completes neither a block nor a
+    // period: the head's direct sums and the tails' samples in one pass (the same additions in the
+    // same order), or for an unheard call just the samples kept.
+    if (numSamples > 0 && head.getInputFill() + numSamples < headBlockSize)
+    {
+        const bool withTail0 = tailBlock0.size > 0, withLongTail = tailPrecalculated.size > 0;
+        bool done = false;
+
+        if (! heard)
+        {
+            head.skipWithinBlock (input, numSamples);
+            done = true;
+        }
+        else if (tailBlock0Formed || ! tailBlock0.enabled)
+        {
+            done = head.processWithinBlock (input, output, numSamples,
+                                            withTail0 ? tailBlock0.data + head.getInputFill() : nullptr,
+                                            withLongTail ? tailPrecalculated.data + precalculatedPos : nullptr);
+        }
+
+        if (done)
+        {
+            if (tailInput.enabled)
+            {
+                copySamples (input, tailInput.data + tailInputFill, numSamples);
+                tailInputFill += numSamples;
+                precalculatedPos += numSamples;
+            }
+
+            return;
+        }
+    }
 
     const auto runHead = [this, twinHead] (const float* in, float* out, int n)
     {

@@ -47,7 +47,14 @@ public:
         of numSamples: both set up with the same head block size, the call within one head block,
         and twin now where this one will be after it. That their head blocks held the same samples
         before the call is for the caller to know. */
-    bool canShareInputWith (const DoubleConvolver& twin, int numSamples) const noexcept;
+    bool canShareInputWith (const DoubleConvolver& twin, int numSamples) const noexcept
+    {
+        return ready && twin.ready && head.isReady() && twin.head.isReady()
+               && head.getNumSegments() > 0 && twin.head.getNumSegments() > 0
+               && head.getBlockSize() == twin.head.getBlockSize()
+               && numSamples > 0 && numSamples <= head.getBlockSize() - head.getInputFill()
+               && ((head.getInputFill() + numSamples) & (head.getBlockSize() - 1)) == twin.head.getInputFill();
+    }
 
     /** process(), for a convolver fed the same stream as `twin`, called right after twin has
         processed the same call (and canShareInputWith() is true): the head takes the twin's

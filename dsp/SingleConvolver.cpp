@@ -118,6 +118,29 @@ float dotProduct (const float* a, const float* b, int length) noexcept
     return sum;
 }
 
+/** The direct sums of `chunk` outputs from block position `fill` on: output t takes partition 0's
+    samples 0 .. t against input t .. 0, one dot product of the block's start with the end of the
+    reversed partition (reversedEnd points at its last sample), added to the older blocks' output
+    there; then addFirst's and addSecond's samples where they are not null, in that order. */
+NIMBRAVOX_KERNEL_BODY
+void directSums (float* output, const float* olderOutput, const float* block, const float* reversedEnd, int fill,
+                 int chunk, const float* addFirst, const float* addSecond) noexcept
+{
+    for (int j = 0; j < chunk; ++j)
+    {
+        const int t = fill + j;
+        float sample = olderOutput[t] + dotProduct (block, reversedEnd - t, t + 1);
+
+        if (addFirst != nullptr)
+            sample += addFirst[j];
+
+        if (addSecond != nullptr)
+            sample += addSecond[j];
+
+        output[j] = sample;
+    }
+}
+
 /** One kernel body compiled for the baseline and for AVX with FMA. */
 template <auto body>
 struct Compiled
@@ -138,11 +161,11 @@ struct Compiled
 struct KernelTable
 {
     void (*accumulateProducts) (float*, float*, const float*, const float*, const SpectrumProduct*, int, int) noexcept;
-    float (*dotProduct) (const float*, const float*, int) noexcept;
+    void (*directSums) (float*, const float*, const float*, const float*, int, int, const float*, const float*) noexcept;
 };
 
-const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<dotProduct>::baseline };
-const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<dotProduct>::wide };
+const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<directSums>::baseline };
+const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<directSums>::wide };
 
 bool cpuRunsWideKernels() noexcept
 {
@@ -255,8 +278,14 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
 
 bool SingleConvolver::prefersDirectSum (int chunk) const noexcept
 {
-    // The direct sums' multiply-adds for outputs inputFill .. inputFill + chunk - 1.
-    return (long long) chunk * (2 * inputFill + chunk + 1) / 2 <= transformPairWork;
+    // The direct sums' multiply-adds for outputs inputFill .. inputFill + chunk - 1, plus a fixed
+    // cost per output (a sum's reduction and its last products wait for one another: measured, some
+    // 512 multiply-adds' worth); a block's first chunk also forms the older blocks' output, one
+    // inverse transform. The position and the chunk alone decide, so that twins choose alike.
+    constexpr long long perOutput = 512;
+    const long long direct = (long long) chunk * (2 * inputFill + chunk + 1) / 2 + chunk * perOutput
+                             + (inputFill == 0 ? transformPairWork / 2 : 0);
+    return direct <= transformPairWork;
 }
 
 void SingleConvolver::process (const float* input, float* output, int numSamples) noexcept
@@ -461,17 +490,24 @@ void SingleConvolver::convolveDirect (float* output, int chunk) noexcept
         olderOutputValid = true;
     }
 
-    // Output t of the block takes partition 0's samples 0 .. t against input t .. 0: one dot product
-    // of the block's start with the end of the reversed partition.
-    const auto dot = kernels().dotProduct;
-
-    for (int j = 0; j < chunk; ++j)
-    {
-        const int t = inputFill + j;
-        output[j] = olderOutput.data[t] + dot (inputBuffer.data, reversedHead.data + (blockSize - 1 - t), t + 1);
-    }
-
+    kernels().directSums (output, olderOutput.data, inputBuffer.data, reversedHead.data + blockSize - 1, inputFill, chunk,
+                          nullptr, nullptr);
     inputFill += chunk;
+}
+
+bool SingleConvolver::processWithinBlock (const float* input, float* output, int numSamples, const float* addFirst,
+                                          const float* addSecond) noexcept
+{
+    // Whatever the block's first heard chunk forms is there already; the chunk leaves the block unfinished.
+    if (! (olderOutputValid && blockSumReady && overlapReady) || numSamples <= 0 || inputFill + numSamples >= blockSize
+        || ! prefersDirectSum (numSamples))
+        return false;
+
+    copySamples (input, inputBuffer.data + inputFill, numSamples);
+    kernels().directSums (output, olderOutput.data, inputBuffer.data, reversedHead.data + blockSize - 1, inputFill,
+                          numSamples, addFirst, addSecond);
+    inputFill += numSamples;
+    return true;
 }
 
 void SingleConvolver::convolveNewest (const SplitComplexBuffer& newest, float* output, int chunk) noexcept

@@ -17,6 +17,20 @@ void multiplyAccumulate (float* resultRe, float* resultIm,
 /** result[i] = a[i] + b[i]. */
 void sumBuffers (float* result, const float* a, const float* b, int length) noexcept;
 
+/** destination[i] = source[i]: the usual tiny call's few samples without a library call. */
+inline void copySamples (const float* source, float* destination, int numSamples) noexcept
+{
+    if (numSamples <= 4)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            destination[i] = source[i];
+    }
+    else
+    {
+        std::copy (source, source + numSamples, destination);
+    }
+}
+
 /** Which spectrum kernels the convolvers run: the widest the CPU can (AVX with FMA where it has
     them; the default) or the SSE baseline. For tests and benchmarks that compare the two; call it
     while no convolver processes. */
@@ -96,6 +110,21 @@ public:
         it then needs only the spectrum of a block that the call completes, which the twin has in
         its ring whether its own call was heard or not. A heard call needs a heard twin. */
     void processSharingInput (const SingleConvolver& twin, const float* input, float* output, int numSamples) noexcept;
+
+    /** process() of a heard call that leaves the block unfinished, once the block's first heard
+        chunk has formed the older blocks' output, and short enough to take as direct sums: each
+        output sample is the convolver's, plus addFirst's sample, plus addSecond's (either may be
+        null), added in that order. Returns false, doing nothing, for any other call. */
+    bool processWithinBlock (const float* input, float* output, int numSamples, const float* addFirst,
+                             const float* addSecond) noexcept;
+
+    /** An unheard call that leaves the block unfinished (numSamples < getBlockSize() - getInputFill()):
+        it only gathers the samples, as process() with no output does, twin or not. */
+    void skipWithinBlock (const float* input, int numSamples) noexcept
+    {
+        copySamples (input, inputBuffer.data + inputFill, numSamples);
+        inputFill += numSamples;
+    }
 
     int getInputFill() const noexcept { return inputFill; }
 
