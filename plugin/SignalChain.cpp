@@ -232,15 +232,13 @@ void SignalChain::applyInputStage (NimbravoxAudioProcessor& p, float* left, floa
         // A NaN or an inf from the host (all exponent bits set) would stay in the reverb's state for
         // good: it enters as silence. Then the gain, then the soft clipper.
         nextRun (p.inputGain, gains, length, [&] (auto gain)
-                 {
-                     saturateBoth (left + start, right + start, length, _mm_set1_pd (0.8), _mm_set1_pd (1.25),
-                                   [&] (__m128 x, int i, bool sideBySide)
-                                   {
-                                       const __m128i nonFinite = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponentBits), exponentBits);
-                                       const __m128 g = sideBySide ? _mm_set1_ps (gain.at (i)) : gain.four (i);
-                                       return _mm_mul_ps (_mm_andnot_ps (_mm_castsi128_ps (nonFinite), x), g);
-                                   });
-                 });
+                 { saturateBoth (left + start, right + start, length, _mm_set1_pd (0.8), _mm_set1_pd (1.25),
+                                 [&] (__m128 x, int i, bool sideBySide)
+                                 {
+                                     const __m128i nonFinite = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponentBits), exponentBits);
+                                     const __m128 g = sideBySide ? _mm_set1_ps (gain.at (i)) : gain.four (i);
+                                     return _mm_mul_ps (_mm_andnot_ps (_mm_castsi128_ps (nonFinite), x), g);
+                                 }); });
     }
 }
 
@@ -352,18 +350,15 @@ void SignalChain::shapeWet (NimbravoxAudioProcessor& p, float* wetLeft, float* w
         float* const right = wetRight + start;
 
         nextRun (p.bassLevel, bassGains, length, [&] (auto bassLevel)
-                 {
-                     nextRun (p.trebleLevel, trebleGains, length, [&] (auto trebleLevel)
-                              {
+                 { nextRun (p.trebleLevel, trebleGains, length, [&] (auto trebleLevel)
+                            {
                                   const auto bassGain = shelfGains (bassLevel, bassGains, length);
                                   const auto trebleGain = shelfGains (trebleLevel, trebleGains, length);
 
                                   if (hq)
                                       nextShifts (p, shifts, length);
 
-                                  shapeRun (p, appliedShift, left, right, length, bassGain, trebleGain, shifts);
-                              });
-                 });
+                                  shapeRun (p, appliedShift, left, right, length, bassGain, trebleGain, shifts); }); });
     }
 
     p.appliedShift = appliedShift;
@@ -387,8 +382,7 @@ void SignalChain::mixDryAndWet (NimbravoxAudioProcessor& p, float* left, float* 
                          const int j = start + i;
                          left[j] = (wetLeft[j] - dryLeft[j]) * level.at (i) + dryLeft[j];
                          right[j] = (wetRight[j] - dryRight[j]) * level.at (i) + dryRight[j];
-                     }
-                 });
+                     } });
     }
 }
 
@@ -503,8 +497,7 @@ void SignalChain::applyOutputStage (NimbravoxAudioProcessor& p, float* left, flo
                      {
                          left[start + i] *= gain.at (i);
                          right[start + i] *= gain.at (i);
-                     }
-                 });
+                     } });
     }
 
     if (p.monoEnabled.load (std::memory_order_relaxed))
