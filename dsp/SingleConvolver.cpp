@@ -481,7 +481,7 @@ void SingleConvolver::skipOutput (const SingleConvolver* twin, const float* inpu
     }
 }
 
-void SingleConvolver::convolveDirect (float* output, int chunk) noexcept
+void SingleConvolver::convolveDirect (float* output, int chunk, const float* addFirst, const float* addSecond) noexcept
 {
     if (! olderOutputValid)
     {
@@ -491,7 +491,7 @@ void SingleConvolver::convolveDirect (float* output, int chunk) noexcept
     }
 
     kernels().directSums (output, olderOutput.data, inputBuffer.data, reversedHead.data + blockSize - 1, inputFill, chunk,
-                          nullptr, nullptr);
+                          addFirst, addSecond);
     inputFill += chunk;
 }
 
@@ -504,9 +504,7 @@ bool SingleConvolver::processWithinBlock (const float* input, float* output, int
         return false;
 
     copySamples (input, inputBuffer.data + inputFill, numSamples);
-    kernels().directSums (output, olderOutput.data, inputBuffer.data, reversedHead.data + blockSize - 1, inputFill,
-                          numSamples, addFirst, addSecond);
-    inputFill += numSamples;
+    convolveDirect (output, numSamples, addFirst, addSecond);
     return true;
 }
 

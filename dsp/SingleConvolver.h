@@ -175,8 +175,9 @@ private:
     bool prefersDirectSum (int chunk) const noexcept;
 
     /** A chunk that leaves the block unfinished, its samples already in inputBuffer: output =
-        the older blocks' part of the block (olderOutput) + partition 0 applied as a direct sum. */
-    void convolveDirect (float* output, int chunk) noexcept;
+        the older blocks' part of the block (olderOutput) + partition 0 applied as a direct sum,
+        then addFirst's and addSecond's samples where they are not null, in that order. */
+    void convolveDirect (float* output, int chunk, const float* addFirst = nullptr, const float* addSecond = nullptr) noexcept;
 
     bool ready = false;
     bool ownsInput = true;
