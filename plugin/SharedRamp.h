@@ -32,11 +32,7 @@ public:
         A target that is not finite is not taken up: the ramp goes on towards the one before. */
     float next() noexcept
     {
-        const float latest = getTarget();
-
-        if (std::isfinite (latest))
-            ramp.setTarget (latest);
-
+        takeUpLatestTarget();
         return ramp.next();
     }
 
@@ -44,11 +40,7 @@ public:
         give them while the target stays (the target is read once, for the whole run). */
     void next (float* values, int numValues) noexcept
     {
-        const float latest = getTarget();
-
-        if (std::isfinite (latest))
-            ramp.setTarget (latest);
-
+        takeUpLatestTarget();
         ramp.next (values, numValues);
     }
 
@@ -56,11 +48,7 @@ public:
         taking up the latest one writes nothing and returns true: every value is getCurrent() then. */
     bool nextUnlessResting (float* values, int numValues) noexcept
     {
-        const float latest = getTarget();
-
-        if (std::isfinite (latest))
-            ramp.setTarget (latest);
-
+        takeUpLatestTarget();
         return ramp.nextUnlessResting (values, numValues);
     }
 
@@ -87,6 +75,15 @@ public:
     const BrovantineVornic::RampedValue& getRamp() const noexcept { return ramp; }
 
 private:
+    /** A target that is not finite is not taken up: the ramp goes on towards the one before. */
+    void takeUpLatestTarget() noexcept
+    {
+        const float latest = getTarget();
+
+        if (std::isfinite (latest))
+            ramp.setTarget (latest);
+    }
+
     BrovantineVornic::RampedValue ramp;
     std::atomic<float> requestedTarget { ramp.target };
 

@@ -713,6 +713,5 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
         meterFollower.process (n, stereo.getArrayOfReadPointers());
     }
 
-    if (startupStage != 2) // past the fade-in after the first blocks
-        SignalChain::applyStartUpFade (*this, stereo);
+    SignalChain::applyStartUpFade (*this, stereo);
 }
