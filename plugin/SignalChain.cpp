@@ -16,6 +16,32 @@ void copyChannel (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>
 
 namespace
 {
+/** Flush-to-zero and denormals-are-zero for its lifetime, with the host's control and status register
+    exactly as it was on return. It writes the register only where it differs (the writes are slow),
+    so a host that runs its audio thread in this mode already pays for the reads alone. */
+class FlushDenormalsScope
+{
+public:
+    FlushDenormalsScope() noexcept : hostState (_mm_getcsr())
+    {
+        if ((hostState & flushBits) != flushBits)
+            _mm_setcsr (hostState | flushBits);
+    }
+
+    ~FlushDenormalsScope()
+    {
+        if (_mm_getcsr() != hostState)
+            _mm_setcsr (hostState);
+    }
+
+    FlushDenormalsScope (const FlushDenormalsScope&) = delete;
+    FlushDenormalsScope& operator= (const FlushDenormalsScope&) = delete;
+
+private:
+    static constexpr unsigned int flushBits = 0x8040; // FTZ, DAZ
+    const unsigned int hostState;
+};
+
 /** A view of two channels of a buffer from startSample on, without copying (and without allocating:
     the buffer keeps its two channel pointers in its own storage). */
 juce::AudioBuffer<float> stereoView (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -619,7 +645,7 @@ void SignalChain::applyStartUpFade (NimbravoxAudioProcessor& p, juce::AudioBuffe
 
 void NimbravoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const FlushDenormalsScope noDenormals;
 
     // Not prepared for a sane rate: the block stays as it came.
     if (! preparedForRate.load (std::memory_order_relaxed))
