@@ -122,7 +122,6 @@ void runStage (benchmark::State& state, const Stage& stage, int blockSize)
         for (int i = 0; i < blockSize; ++i)
             input.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
 
-    SignalChain::keepDry (processor, input.getReadPointer (0), input.getReadPointer (1), blockSize);
     const juce::ScopedNoDenormals noDenormals;
     float level = 0.3f;
 

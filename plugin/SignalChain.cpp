@@ -327,12 +327,6 @@ void SignalChain::addClick (NimbravoxAudioProcessor& p, float* left, float* righ
         p.clickActive.store (false, std::memory_order_relaxed);
 }
 
-void SignalChain::keepDry (NimbravoxAudioProcessor& p, const float* left, const float* right, int n) noexcept
-{
-    std::copy_n (left, n, p.dryBuffer.getWritePointer (0));
-    std::copy_n (right, n, p.dryBuffer.getWritePointer (1));
-}
-
 void SignalChain::convolve (NimbravoxAudioProcessor& p, const float* left, const float* right, int n) noexcept
 {
     const bool hq = p.hqBlock;
@@ -393,8 +387,6 @@ void SignalChain::shapeWet (NimbravoxAudioProcessor& p, float* wetLeft, float* w
 void SignalChain::mixDryAndWet (NimbravoxAudioProcessor& p, float* left, float* right,
                                 const float* wetLeft, const float* wetRight, int n) noexcept
 {
-    const float* const dryLeft = p.dryBuffer.getReadPointer (0);
-    const float* const dryRight = p.dryBuffer.getReadPointer (1);
     float mix[rampRun];
 
     for (int start = 0; start < n; start += rampRun)
@@ -406,8 +398,8 @@ void SignalChain::mixDryAndWet (NimbravoxAudioProcessor& p, float* left, float* 
                      for (int i = 0; i < length; ++i)
                      {
                          const int j = start + i;
-                         left[j] = (wetLeft[j] - dryLeft[j]) * level.at (i) + dryLeft[j];
-                         right[j] = (wetRight[j] - dryRight[j]) * level.at (i) + dryRight[j];
+                         left[j] = (wetLeft[j] - left[j]) * level.at (i) + left[j];
+                         right[j] = (wetRight[j] - right[j]) * level.at (i) + right[j];
                      } });
     }
 }
@@ -725,7 +717,6 @@ void NimbravoxAudioProcessor::processChain (juce::AudioBuffer<float>& stereo)
         beginBlock (*this);
         applyInputStage (*this, left, right, n);
         addClick (*this, left, right, n);
-        keepDry (*this, left, right, n);
         convolve (*this, left, right, n);
 
         float* const wetLeft = wetBuffers[selectedSlot].getWritePointer (0);

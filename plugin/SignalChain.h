@@ -59,9 +59,6 @@ void applyInputStage (NimbravoxAudioProcessor& p, float* left, float* right, int
 /** A one-shot click sample added to both channels while it plays. */
 void addClick (NimbravoxAudioProcessor& p, float* left, float* right, int numSamples) noexcept;
 
-/** The dry signal, as it stands now, into p.dryBuffer. */
-void keepDry (NimbravoxAudioProcessor& p, const float* left, const float* right, int numSamples) noexcept;
-
 /** Convolves the block with the slots that run (the selected one, both in HQ mode) into
         p.wetBuffers; a slot that runs but is not ready leaves its wet buffer silent. Only the
         selected slot's is written: the other runs unheard. */
@@ -70,7 +67,8 @@ void convolve (NimbravoxAudioProcessor& p, const float* left, const float* right
 /** The Bass and Treble shelves and, in HQ mode, the pitch drift, on the heard wet signal. */
 void shapeWet (NimbravoxAudioProcessor& p, float* wetLeft, float* wetRight, int numSamples) noexcept;
 
-/** The block becomes dry + (wet - dry) x mix. */
+/** The block, still the dry signal (no stage since the click has written it), becomes
+        dry + (wet - dry) x mix. */
 void mixDryAndWet (NimbravoxAudioProcessor& p, float* left, float* right,
                    const float* wetLeft, const float* wetRight, int numSamples) noexcept;
 
