@@ -16,6 +16,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -562,6 +563,51 @@ TEST (SignalChain, BypassPassesTheBlockAndLetsTheMeterFall)
             ASSERT_EQ (block.getSample (c, i), input.getSample (c, i));
     EXPECT_LT (p->meterFollower.getEnvelope (0), meterBefore);
 }
+
+/** A host's floating-point control and status register (MXCSR) as it calls the processor. */
+struct HostFpCase
+{
+    const char* name;
+    unsigned int mxcsr;
+};
+
+void PrintTo (const HostFpCase& c, std::ostream* os) { *os << c.name; }
+
+class HostFpMode : public ::testing::TestWithParam<HostFpCase>
+{
+};
+
+// The chain's rounding is that of flush-to-zero and denormals-are-zero, whatever the host runs with;
+// the host gets its own register back as it was, flags too, from every way through the processor.
+TEST_P (HostFpMode, IsFlushedForTheChainAndTheHostsOwnAgainOnReturn)
+{
+    const unsigned int testsOwn = _mm_getcsr();
+    Settings s;
+    s.mix = 0.0f;
+    auto p = pastStartUp (s, rate, 64);
+    juce::MidiBuffer midi;
+
+    for (int blockSize : { 1, 3, 64, 200 })
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), 1.0e-40f, blockSize);
+
+        _mm_setcsr (GetParam().mxcsr);
+        p->processBlock (block, midi);
+        const unsigned int onReturn = _mm_getcsr();
+        _mm_setcsr (testsOwn);
+
+        EXPECT_EQ (onReturn, GetParam().mxcsr) << "block " << blockSize;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (block.getSample (c, i), 0.0f) << "a denormal input enters as silence; block " << blockSize << ", sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, HostFpMode,
+                          ::testing::Values (HostFpCase { "Default", 0x1f80 }, HostFpCase { "AlreadyFlushing", 0x9fc0 },
+                                             HostFpCase { "TowardZeroWithEveryFlagRaised", 0x7fbf }));
 
 TEST (SignalChain, FullScaleInputLeavesTheInputStageAt08309966)
 {
