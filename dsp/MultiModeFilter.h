@@ -70,6 +70,18 @@ public:
         void storeStates (MultiModeFilter& filter) const noexcept;
 
     private:
+        // Each channel pair of states goes in and out as one 8-byte move: a short call's load then
+        // matches the last call's store exactly, which the CPU hands over at once.
+        static __m128 loadPair (const float* pair) noexcept
+        {
+            return _mm_loadl_pi (_mm_setzero_ps(), static_cast<const __m64*> (static_cast<const void*> (pair)));
+        }
+
+        static void storePair (float* pair, __m128 lanes) noexcept
+        {
+            _mm_storel_pi (static_cast<__m64*> (static_cast<void*> (pair)), lanes);
+        }
+
         __m128 s1, s2, g, gPlusTwoR, denominator, twoR;
     };
 
@@ -139,8 +151,8 @@ inline float MultiModeFilter::tick (const float& input, const int& channel) noex
 }
 
 inline MultiModeFilter::StereoShelf::StereoShelf (const MultiModeFilter& filter) noexcept
-    : s1 (_mm_setr_ps (filter.s1[0], filter.s1[1], 0.0f, 0.0f)),
-      s2 (_mm_setr_ps (filter.s2[0], filter.s2[1], 0.0f, 0.0f)),
+    : s1 (loadPair (filter.s1)),
+      s2 (loadPair (filter.s2)),
       g (_mm_set1_ps (filter.g)),
       gPlusTwoR (_mm_set1_ps (filter.gPlusTwoR)),
       denominator (_mm_set1_ps (filter.denominator)),
@@ -163,13 +175,8 @@ inline __m128 MultiModeFilter::StereoShelf::tick (__m128 x, float gain) noexcept
 
 inline void MultiModeFilter::StereoShelf::storeStates (MultiModeFilter& filter) const noexcept
 {
-    alignas (16) float states[2][4];
-    _mm_store_ps (states[0], s1);
-    _mm_store_ps (states[1], s2);
-    filter.s1[0] = states[0][0];
-    filter.s1[1] = states[0][1];
-    filter.s2[0] = states[1][0];
-    filter.s2[1] = states[1][1];
+    storePair (filter.s1, s1);
+    storePair (filter.s2, s2);
 }
 
 } // namespace BrovantineVornic
