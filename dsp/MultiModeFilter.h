@@ -50,6 +50,15 @@ public:
     /** Silences both channels' integrator states; the settings stay. */
     void clearState() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
 
+    /** 0 while all four integrator states are finite, else a NaN (x * 0 is a NaN for an inf or a
+        NaN, and a sum of zeros stays zero): owners add several such terms for one test. */
+    float zeroWhileStatesFinite() const noexcept
+    {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 sums = _mm_add_ps (_mm_mul_ps (loadPair (s1), zero), _mm_mul_ps (loadPair (s2), zero));
+        return _mm_cvtss_f32 (_mm_add_ss (sums, _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+
     /** One sample of channel 0 or 1 (no other channel exists). */
     float tick (const float& input, const int& channel) noexcept;
 
@@ -70,18 +79,6 @@ public:
         void storeStates (MultiModeFilter& filter) const noexcept;
 
     private:
-        // Each channel pair of states goes in and out as one 8-byte move: a short call's load then
-        // matches the last call's store exactly, which the CPU hands over at once.
-        static __m128 loadPair (const float* pair) noexcept
-        {
-            return _mm_loadl_pi (_mm_setzero_ps(), static_cast<const __m64*> (static_cast<const void*> (pair)));
-        }
-
-        static void storePair (float* pair, __m128 lanes) noexcept
-        {
-            _mm_storel_pi (static_cast<__m64*> (static_cast<void*> (pair)), lanes);
-        }
-
         __m128 s1, s2, g, gPlusTwoR, denominator, twoR;
     };
 
@@ -99,6 +96,18 @@ public:
 
 private:
     void updateCoefficients() noexcept;
+
+    // Each channel pair of states goes in and out as one 8-byte move: a short call's load then
+    // matches the last call's store exactly, which the CPU hands over at once.
+    static __m128 loadPair (const float* pair) noexcept
+    {
+        return _mm_loadl_pi (_mm_setzero_ps(), static_cast<const __m64*> (static_cast<const void*> (pair)));
+    }
+
+    static void storePair (float* pair, __m128 lanes) noexcept
+    {
+        _mm_storel_pi (static_cast<__m64*> (static_cast<void*> (pair)), lanes);
+    }
 
     // Formed from g and r wherever those change, so that a tick does not repeat them.
     float twoR = 2.0f;

@@ -534,10 +534,7 @@ forcedinline bool statesAreFinite (const NimbravoxAudioProcessor& p) noexcept
 {
     // One test for the usual case: x * 0 is a NaN for an inf or a NaN and a zero otherwise, and a sum
     // of zeros stays zero.
-    const auto& bass = p.bassFilter;
-    const auto& treble = p.trebleFilter;
-    const float filters = ((bass.s1[0] * 0.0f + bass.s1[1] * 0.0f) + (bass.s2[0] * 0.0f + bass.s2[1] * 0.0f))
-                          + ((treble.s1[0] * 0.0f + treble.s1[1] * 0.0f) + (treble.s2[0] * 0.0f + treble.s2[1] * 0.0f));
+    const float filters = p.bassFilter.zeroWhileStatesFinite() + p.trebleFilter.zeroWhileStatesFinite();
     const double followers = (p.noiseFollower.getEnvelope (0) * 0.0 + p.noiseFollower.getEnvelope (1) * 0.0)
                              + (p.meterFollower.getEnvelope (0) * 0.0 + p.meterFollower.getEnvelope (1) * 0.0);
     const float ramps = ((p.noiseLevel.getCurrent() * 0.0f + p.inputGain.getCurrent() * 0.0f) + (p.outputGain.getCurrent() * 0.0f + p.bassLevel.getCurrent() * 0.0f))
