@@ -1,9 +1,9 @@
 #pragma once
 
+#include "dsp/DoubleConvolver.h"
+
 namespace BrovantineVornic
 {
-
-class DoubleConvolver;
 
 /** The two impulse slots of one channel: two convolvers fed the same stream, either or both of
     which run in a call.
@@ -26,7 +26,7 @@ public:
     ConvolverPair (DoubleConvolver& slot0, DoubleConvolver& slot1) noexcept;
 
     /** Whether the slot's convolver is set up (so that process() gives it output). */
-    bool isReady (int slot) const noexcept;
+    bool isReady (int slot) const noexcept { return slots[slot] != nullptr && slots[slot]->ready; }
 
     /** Convolves numSamples of input with each slot s for which runs[s] is true, writing
         outputs[s] (overwritten, as DoubleConvolver::process does); a slot that does not run is
