@@ -395,5 +395,9 @@ TEST (ConvolverPair, LeavesASlotThatIsNotSetUpUntouched)
     EXPECT_NE (out0[10], 0.0f);
     for (float x : out1)
         ASSERT_EQ (x, 7.0f);
+
+    // Reset, it keeps its `ready` but has nothing set up: no output either.
+    ready.reset();
+    EXPECT_FALSE (pair.isReady (0));
 }
 } // namespace
