@@ -24,9 +24,9 @@ void ConvolverPair::process (const float* input, float* const outputs[numSlots],
                              const bool heard[numSlots], int numSamples) noexcept
 {
     // The usual tiny call: the heard slot's call inside its head block, the other slot resting or
-    // running unheard inside its own. No slot starts over then (an unheard one's inf or NaN shows
-    // only once a block completes, and it has started over before any later call), and two heads
-    // that start a block together stay in step.
+    // running unheard inside its own. It leaves the rest as the full path would: an unheard slot's
+    // inf or NaN shows only when a block completes (and one that showed it starts over before it
+    // runs again), and heads that start a block together stay in step.
     const int heardSlot = runs[0] && heard[0] ? 0 : 1, other = 1 - heardSlot;
     const bool otherRests = ! runs[other];
 
