@@ -50,6 +50,10 @@ struct SpectrumProduct
 
 constexpr int productsPerPass = 4;
 
+// The short partitions of partition 0 (a power of two).
+constexpr int shortPartitionShift = 5;
+constexpr int shortPartition = 1 << shortPartitionShift;
+
 /** result = sum + the products, in one pass over the bins (result may be sum). Every bin goes
     through the same additions in the same order as one multiply-accumulate per product; the sum
     just stays in registers in between, which saves the result's loads and stores. (More products
@@ -141,6 +145,58 @@ void directSums (float* output, const float* olderOutput, const float* block, co
     }
 }
 
+/** directSums within a short block that is not the block's first (fill + chunk <= shortPartition,
+    block at the short block's start, older holding the short block's older part). Output t's own
+    newest sample is taken alone, as it may have just been stored (a vector load over it would wait
+    for the store); the samples before it go in whole vectors back from it, the lowest one's lanes
+    before the short block (the previous one's samples, readable) masked off. */
+NIMBRAVOX_KERNEL_BODY
+void nearSums (float* output, const float* older, const float* block, const float* reversedEnd, int fill, int chunk,
+               const float* addFirst, const float* addSecond) noexcept
+{
+    typedef int Lanes __attribute__ ((vector_size (32)));
+    static const int keepFrom[2 * vectorWidth] = { 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1 };
+
+    for (int j = 0; j < chunk; ++j)
+    {
+        const int t = fill + j;
+        const float* const coefficients = reversedEnd - t; // coefficients[k] meets block[k]
+        const float newest = block[t] * coefficients[t];
+        Vector sums {}, sums2 {};
+        int o = t - vectorWidth;
+
+        for (; o >= vectorWidth; o -= 2 * vectorWidth)
+        {
+            sums += load (block + o) * load (coefficients + o);
+            sums2 += load (block + o - vectorWidth) * load (coefficients + o - vectorWidth);
+        }
+
+        if (o >= 0)
+        {
+            sums += load (block + o) * load (coefficients + o);
+            o -= vectorWidth;
+        }
+
+        if (o > -vectorWidth)
+        {
+            Lanes keep;
+            std::memcpy (&keep, keepFrom + vectorWidth + o, sizeof (keep));
+            sums2 += (Vector) ((Lanes) load (block + o) & keep) * load (coefficients + o);
+        }
+
+        sums += sums2;
+        float sample = older[t] + ((((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]))) + newest);
+
+        if (addFirst != nullptr)
+            sample += addFirst[j];
+
+        if (addSecond != nullptr)
+            sample += addSecond[j];
+
+        output[j] = sample;
+    }
+}
+
 /** One kernel body compiled for the baseline and for AVX with FMA. */
 template <auto body>
 struct Compiled
@@ -162,10 +218,12 @@ struct KernelTable
 {
     void (*accumulateProducts) (float*, float*, const float*, const float*, const SpectrumProduct*, int, int) noexcept;
     void (*directSums) (float*, const float*, const float*, const float*, int, int, const float*, const float*) noexcept;
+    void (*nearSums) (float*, const float*, const float*, const float*, int, int, const float*, const float*) noexcept;
 };
 
-const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<directSums>::baseline };
-const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<directSums>::wide };
+const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<directSums>::baseline,
+                                    Compiled<nearSums>::baseline };
+const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<directSums>::wide, Compiled<nearSums>::wide };
 
 bool cpuRunsWideKernels() noexcept
 {
@@ -178,6 +236,30 @@ std::atomic<const KernelTable*> activeKernels { cpuRunsWideKernels() ? &wideKern
 const KernelTable& kernels() noexcept
 {
     return *activeKernels.load (std::memory_order_relaxed);
+}
+
+/** result = the sum of productAt (j) for j in 0 .. count - 1 (called in rising j), added in rising j,
+    productsPerPass products to a pass over the bins. */
+template <typename ProductAt>
+void sumInPasses (SplitComplexBuffer& result, int count, ProductAt&& productAt) noexcept
+{
+    std::fill (result.re.data, result.re.data + result.size, 0.0f);
+    std::fill (result.im.data, result.im.data + result.size, 0.0f);
+
+    SpectrumProduct products[productsPerPass];
+    int numProducts = 0;
+
+    for (int j = 0; j < count; ++j)
+    {
+        products[numProducts++] = productAt (j);
+
+        if (numProducts == productsPerPass || j == count - 1)
+        {
+            kernels().accumulateProducts (result.re.data, result.im.data, result.re.data, result.im.data,
+                                          products, numProducts, result.size);
+            numProducts = 0;
+        }
+    }
 }
 } // namespace
 
@@ -266,6 +348,42 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
         inputBuffer.setSize (segSize); // the block, then the transform's zero padding, never written
     }
 
+    // Short partitions pay where the direct sums would otherwise reach back over a long block; very
+    // long blocks (tails, which take whole blocks) would only hold many spectra for nothing.
+    nearSize = nearCount = 0;
+
+    if (ownsInput && segCount > 0 && blockSize >= 16 * shortPartition && blockSize <= 128 * shortPartition)
+    {
+        nearSize = shortPartition;
+        nearCount = blockSize / nearSize;
+        nearFft.prepare ((unsigned) (2 * nearSize));
+        nearFftBuffer.setSize (2 * nearSize);
+        nearOutput.setSize (nearSize);
+        nearSum.setSize (nearSize + 1);
+        const int headLength = std::min (irLength, blockSize);
+
+        for (int d = 1; d < nearCount; ++d)
+        {
+            for (int i = 0; i < 2 * nearSize; ++i)
+            {
+                const int k = (d - 1) * nearSize + i;
+                nearFftBuffer.data[i] = k < headLength ? ir[k] : 0.0f;
+            }
+
+            auto* spectrum = nearIR.add (new SplitComplexBuffer());
+            spectrum->setSize (nearSize + 1);
+            nearFft.forward (nearFftBuffer.data, spectrum->re.data, spectrum->im.data);
+        }
+
+        for (int j = 0; j + 1 < nearCount; ++j)
+            nearSpectra.add (new SplitComplexBuffer())->setSize (nearSize + 1);
+
+        nearBlockWork = 16LL * 2 * nearSize * (shortPartitionShift + 1);
+        jassert (transformPairWork / 2 + nearSize * (512LL + nearSize) + 2 * (nearBlockWork + blockSize) < transformPairWork);
+    }
+
+    forgetNearBlocks();
+
     current = 0;
     inputFill = 0;
     blockSumReady = false;
@@ -283,8 +401,31 @@ bool SingleConvolver::prefersDirectSum (int chunk) const noexcept
     // 512 multiply-adds' worth); a block's first chunk also forms the older blocks' output, one
     // inverse transform. The position and the chunk alone decide, so that twins choose alike.
     constexpr long long perOutput = 512;
-    const long long direct = (long long) chunk * (2 * inputFill + chunk + 1) / 2 + chunk * perOutput
-                             + (inputFill == 0 ? transformPairWork / 2 : 0);
+    long long direct = chunk * perOutput + (inputFill == 0 ? transformPairWork / 2 : 0);
+
+    if (nearCount == 0)
+        return direct + (long long) chunk * (2 * inputFill + chunk + 1) / 2 <= transformPairWork;
+
+    // No longer than a short block (the usual tiny call): the sum below stays well under a transform
+    // pair for every block long enough for short partitions, whatever the position.
+    if (chunk <= nearSize)
+        return true;
+
+    // With short partitions each output sums from its short block's start, and a short block
+    // (but the first) forms its earlier ones' part, counted where its first output is.
+    for (int t = inputFill, end = inputFill + chunk; t < end;)
+    {
+        const int sub = t >> shortPartitionShift;
+        const int base = sub << shortPartitionShift;
+        const int from = t - base, to = std::min (end - base, nearSize);
+        direct += (long long) (to - from) * (from + to + 1) / 2;
+
+        if (sub > 0 && from == 0)
+            direct += nearBlockWork + (long long) sub * nearSize;
+
+        t = base + to;
+    }
+
     return direct <= transformPairWork;
 }
 
@@ -388,27 +529,15 @@ const SplitComplexBuffer& SingleConvolver::ringAt (int position) const noexcept
 void SingleConvolver::sumProducts (SplitComplexBuffer& result, const SingleConvolver& source, int firstPosition,
                                    int firstPart, int count) const noexcept
 {
-    std::fill (result.re.data, result.re.data + complexSize, 0.0f);
-    std::fill (result.im.data, result.im.data + complexSize, 0.0f);
-
-    SpectrumProduct products[productsPerPass];
-    int numProducts = 0;
-
     const int ringSize = source.ringLength;
+    int slot = (source.current + firstPosition) % ringSize;
 
-    for (int j = 0, slot = (source.current + firstPosition) % ringSize; j < count; ++j, slot = slot + 1 < ringSize ? slot + 1 : 0)
-    {
-        const auto& older = *source.segments.getUnchecked (slot);
-        const auto& part = *segmentsIR.getUnchecked (firstPart + j);
-        products[numProducts++] = { part.re.data, part.im.data, older.re.data, older.im.data };
-
-        if (numProducts == productsPerPass || j == count - 1)
-        {
-            kernels().accumulateProducts (result.re.data, result.im.data, result.re.data, result.im.data,
-                                          products, numProducts, complexSize);
-            numProducts = 0;
-        }
-    }
+    sumInPasses (result, count, [&] (int j)
+                 {
+                     const auto& older = *source.segments.getUnchecked (slot);
+                     const auto& part = *segmentsIR.getUnchecked (firstPart + j);
+                     slot = slot + 1 < ringSize ? slot + 1 : 0;
+                     return SpectrumProduct { part.re.data, part.im.data, older.re.data, older.im.data }; });
 }
 
 void SingleConvolver::formOverlap (const SingleConvolver& source, int position) noexcept
@@ -478,6 +607,7 @@ void SingleConvolver::skipOutput (const SingleConvolver* twin, const float* inpu
         inputFill = 0;
         current = (current == 0 ? ringLength : current) - 1;
         overlapReady = blockSumReady = olderOutputValid = false;
+        forgetNearBlocks();
     }
 }
 
@@ -488,11 +618,68 @@ void SingleConvolver::convolveDirect (float* output, int chunk, const float* add
         fft.inverse (fftBuffer.data, preMultiplied.re.data, preMultiplied.im.data);
         sumBuffers (olderOutput.data, fftBuffer.data, overlap.data, blockSize);
         olderOutputValid = true;
+        nearOutputFor = -1; // it holds the older output too
     }
 
-    kernels().directSums (output, olderOutput.data, inputBuffer.data, reversedHead.data + blockSize - 1, inputFill, chunk,
-                          addFirst, addSecond);
-    inputFill += chunk;
+    if (nearCount == 0)
+    {
+        kernels().directSums (output, olderOutput.data, inputBuffer.data, reversedHead.data + blockSize - 1, inputFill,
+                              chunk, addFirst, addSecond);
+        inputFill += chunk;
+        return;
+    }
+
+    // Short block by short block: from the second on, the sums start at the short block.
+    for (int done = 0; done < chunk;)
+    {
+        const int sub = inputFill >> shortPartitionShift;
+        const int base = sub << shortPartitionShift;
+        const int piece = std::min (chunk - done, base + nearSize - inputFill);
+
+        const float* const first = addFirst != nullptr ? addFirst + done : nullptr;
+        const float* const second = addSecond != nullptr ? addSecond + done : nullptr;
+
+        if (sub > 0)
+        {
+            formNearOutput (sub);
+            kernels().nearSums (output + done, nearOutput.data, inputBuffer.data + base, reversedHead.data + blockSize - 1,
+                                inputFill - base, piece, first, second);
+        }
+        else
+        {
+            kernels().directSums (output + done, olderOutput.data, inputBuffer.data, reversedHead.data + blockSize - 1,
+                                  inputFill, piece, first, second);
+        }
+        inputFill += piece;
+        done += piece;
+    }
+}
+
+void SingleConvolver::formNearOutput (int sub) noexcept
+{
+    if (nearOutputFor == sub)
+        return;
+
+    for (; nearSpectraFormed < sub; ++nearSpectraFormed)
+    {
+        const float* const samples = inputBuffer.data + (nearSpectraFormed << shortPartitionShift);
+        std::copy (samples, samples + nearSize, nearFftBuffer.data);
+        std::fill (nearFftBuffer.data + nearSize, nearFftBuffer.data + 2 * nearSize, 0.0f);
+        auto& spectrum = *nearSpectra.getUnchecked (nearSpectraFormed);
+        nearFft.forward (nearFftBuffer.data, spectrum.re.data, spectrum.im.data);
+    }
+
+    // Short block j meets partition 0's samples (sub - j - 1) .. (sub - j + 1) x nearSize; the
+    // second half of the transform back is short block sub's part.
+    sumInPasses (nearSum, sub, [this, sub] (int j)
+                 {
+                     const auto& part = *nearIR.getUnchecked (sub - j - 1);
+                     const auto& spectrum = *nearSpectra.getUnchecked (j);
+                     return SpectrumProduct { part.re.data, part.im.data, spectrum.re.data, spectrum.im.data }; });
+
+    nearFft.inverse (nearFftBuffer.data, nearSum.re.data, nearSum.im.data);
+    sumBuffers (nearOutput.data, olderOutput.data + (sub << shortPartitionShift), nearFftBuffer.data + nearSize, nearSize);
+    nearOutputFor = sub;
 }
 
 bool SingleConvolver::processWithinBlock (const float* input, float* output, int numSamples, const float* addFirst,
@@ -526,6 +713,7 @@ void SingleConvolver::convolveNewest (const SplitComplexBuffer& newest, float* o
         std::copy (fftBuffer.data + blockSize, fftBuffer.data + segSize, overlap.data);
         current = (current == 0 ? ringLength : current) - 1;
         blockSumReady = olderOutputValid = false;
+        forgetNearBlocks();
     }
 }
 
@@ -548,6 +736,14 @@ void SingleConvolver::reset()
     reversedHead.clear();
     olderOutput.clear();
     olderOutputValid = false;
+    nearSize = nearCount = 0;
+    nearSpectra.clear();
+    nearIR.clear();
+    nearSum.clear();
+    nearFftBuffer.clear();
+    nearOutput.clear();
+    nearFft.prepare (0);
+    forgetNearBlocks();
 }
 
 void SingleConvolver::clearHistory() noexcept
@@ -573,6 +769,7 @@ void SingleConvolver::clearHistory() noexcept
     // The direct path's sum of the older blocks for the current block is of the forgotten input too.
     zero (olderOutput);
     olderOutputValid = false;
+    forgetNearBlocks();
 }
 
 } // namespace BrovantineVornic
