@@ -145,55 +145,40 @@ void directSums (float* output, const float* olderOutput, const float* block, co
     }
 }
 
-/** directSums within a short block that is not the block's first (fill + chunk <= shortPartition,
-    block at the short block's start, older holding the short block's older part). Output t's own
-    newest sample is taken alone, as it may have just been stored (a vector load over it would wait
-    for the store); the samples before it go in whole vectors back from it, the lowest one's lanes
-    before the short block (the previous one's samples, readable) masked off. */
+/** The outputs of `chunk` samples from short-block position `fill` on (fill + chunk <= shortPartition),
+    block at the short block's start: partial holds the short block's outputs so far (its older part
+    plus the samples before `fill`, each spread over the outputs from its own on), output t is
+    partial's plus sample t's own product, and sample t is then spread on. head is partition 0 in
+    order with a vector's worth of zeros before it, so that the spreading runs in whole vectors at
+    fixed places (loads that meet the last call's stores where they lie). With output null, the
+    samples are only spread; otherwise addFirst's and addSecond's samples are added where they are
+    not null, in that order. */
 NIMBRAVOX_KERNEL_BODY
-void nearSums (float* output, const float* older, const float* block, const float* reversedEnd, int fill, int chunk,
-               const float* addFirst, const float* addSecond) noexcept
+void spreadSums (float* output, float* partial, const float* head, const float* block, int fill, int chunk,
+                 const float* addFirst, const float* addSecond) noexcept
 {
-    typedef int Lanes __attribute__ ((vector_size (32)));
-    static const int keepFrom[2 * vectorWidth] = { 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1 };
-
     for (int j = 0; j < chunk; ++j)
     {
         const int t = fill + j;
-        const float* const coefficients = reversedEnd - t; // coefficients[k] meets block[k]
-        const float newest = block[t] * coefficients[t];
-        Vector sums {}, sums2 {};
-        int o = t - vectorWidth;
+        const float x = block[t];
 
-        for (; o >= vectorWidth; o -= 2 * vectorWidth)
+        if (output != nullptr)
         {
-            sums += load (block + o) * load (coefficients + o);
-            sums2 += load (block + o - vectorWidth) * load (coefficients + o - vectorWidth);
+            float sample = partial[t] + x * head[0];
+
+            if (addFirst != nullptr)
+                sample += addFirst[j];
+
+            if (addSecond != nullptr)
+                sample += addSecond[j];
+
+            output[j] = sample;
         }
 
-        if (o >= 0)
-        {
-            sums += load (block + o) * load (coefficients + o);
-            o -= vectorWidth;
-        }
+        const Vector spread = Vector {} + x;
 
-        if (o > -vectorWidth)
-        {
-            Lanes keep;
-            std::memcpy (&keep, keepFrom + vectorWidth + o, sizeof (keep));
-            sums2 += (Vector) ((Lanes) load (block + o) & keep) * load (coefficients + o);
-        }
-
-        sums += sums2;
-        float sample = older[t] + ((((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]))) + newest);
-
-        if (addFirst != nullptr)
-            sample += addFirst[j];
-
-        if (addSecond != nullptr)
-            sample += addSecond[j];
-
-        output[j] = sample;
+        for (int i = t & ~(vectorWidth - 1); i < shortPartition; i += vectorWidth)
+            store (partial + i, load (partial + i) + spread * load (head + i - t));
     }
 }
 
@@ -218,12 +203,12 @@ struct KernelTable
 {
     void (*accumulateProducts) (float*, float*, const float*, const float*, const SpectrumProduct*, int, int) noexcept;
     void (*directSums) (float*, const float*, const float*, const float*, int, int, const float*, const float*) noexcept;
-    void (*nearSums) (float*, const float*, const float*, const float*, int, int, const float*, const float*) noexcept;
+    void (*spreadSums) (float*, float*, const float*, const float*, int, int, const float*, const float*) noexcept;
 };
 
 const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<directSums>::baseline,
-                                    Compiled<nearSums>::baseline };
-const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<directSums>::wide, Compiled<nearSums>::wide };
+                                    Compiled<spreadSums>::baseline };
+const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<directSums>::wide, Compiled<spreadSums>::wide };
 
 bool cpuRunsWideKernels() noexcept
 {
@@ -359,6 +344,10 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
         nearFft.prepare ((unsigned) (2 * nearSize));
         nearFftBuffer.setSize (2 * nearSize);
         nearOutput.setSize (nearSize);
+        nearHead.setSize (vectorWidth + nearSize);
+
+        for (int i = 0; i < std::min (irLength, nearSize); ++i)
+            nearHead.data[vectorWidth + i] = ir[i];
         nearSum.setSize (nearSize + 1);
         const int headLength = std::min (irLength, blockSize);
 
@@ -629,28 +618,25 @@ void SingleConvolver::convolveDirect (float* output, int chunk, const float* add
         return;
     }
 
-    // Short block by short block: from the second on, the sums start at the short block.
+    // Short block by short block; samples that went by without direct sums (unheard, or in a
+    // transform chunk) are spread first.
     for (int done = 0; done < chunk;)
     {
         const int sub = inputFill >> shortPartitionShift;
         const int base = sub << shortPartitionShift;
         const int piece = std::min (chunk - done, base + nearSize - inputFill);
+        const float* const head = nearHead.data + vectorWidth;
+        formNearOutput (sub);
 
-        const float* const first = addFirst != nullptr ? addFirst + done : nullptr;
-        const float* const second = addSecond != nullptr ? addSecond + done : nullptr;
+        if (nearFill < inputFill)
+            kernels().spreadSums (nullptr, nearOutput.data, head, inputBuffer.data + base, nearFill - base,
+                                  inputFill - nearFill, nullptr, nullptr);
 
-        if (sub > 0)
-        {
-            formNearOutput (sub);
-            kernels().nearSums (output + done, nearOutput.data, inputBuffer.data + base, reversedHead.data + blockSize - 1,
-                                inputFill - base, piece, first, second);
-        }
-        else
-        {
-            kernels().directSums (output + done, olderOutput.data, inputBuffer.data, reversedHead.data + blockSize - 1,
-                                  inputFill, piece, first, second);
-        }
+        kernels().spreadSums (output + done, nearOutput.data, head, inputBuffer.data + base, inputFill - base, piece,
+                              addFirst != nullptr ? addFirst + done : nullptr,
+                              addSecond != nullptr ? addSecond + done : nullptr);
         inputFill += piece;
+        nearFill = inputFill;
         done += piece;
     }
 }
@@ -659,6 +645,16 @@ void SingleConvolver::formNearOutput (int sub) noexcept
 {
     if (nearOutputFor == sub)
         return;
+
+    const int base = sub << shortPartitionShift;
+    nearOutputFor = sub;
+    nearFill = base;
+
+    if (sub == 0)
+    {
+        std::copy (olderOutput.data, olderOutput.data + nearSize, nearOutput.data);
+        return;
+    }
 
     for (; nearSpectraFormed < sub; ++nearSpectraFormed)
     {
@@ -678,8 +674,7 @@ void SingleConvolver::formNearOutput (int sub) noexcept
                      return SpectrumProduct { part.re.data, part.im.data, spectrum.re.data, spectrum.im.data }; });
 
     nearFft.inverse (nearFftBuffer.data, nearSum.re.data, nearSum.im.data);
-    sumBuffers (nearOutput.data, olderOutput.data + (sub << shortPartitionShift), nearFftBuffer.data + nearSize, nearSize);
-    nearOutputFor = sub;
+    sumBuffers (nearOutput.data, olderOutput.data + base, nearFftBuffer.data + nearSize, nearSize);
 }
 
 bool SingleConvolver::processWithinBlock (const float* input, float* output, int numSamples, const float* addFirst,
@@ -742,6 +737,7 @@ void SingleConvolver::reset()
     nearSum.clear();
     nearFftBuffer.clear();
     nearOutput.clear();
+    nearHead.clear();
     nearFft.prepare (0);
     forgetNearBlocks();
 }

@@ -180,12 +180,13 @@ private:
         the older blocks' part of the block (olderOutput) + partition 0 applied as a direct sum,
         then addFirst's and addSecond's samples where they are not null, in that order. With short
         partitions, the direct sum runs only from the start of the output's short block, the
-        earlier short blocks' part coming from nearOutput. */
+        earlier short blocks' part coming from nearOutput, into which each sample is spread. */
     void convolveDirect (float* output, int chunk, const float* addFirst = nullptr, const float* addSecond = nullptr) noexcept;
 
-    /** nearOutput for short block `sub` (>= 1) of the current block: olderOutput there plus the
-        block's earlier short blocks against partition 0, by transforms of 2 x nearSize (each short
-        block's spectrum formed once per block, when first needed). */
+    /** Unless it holds short block `sub` of the current block already, starts nearOutput for it:
+        olderOutput there plus the block's earlier short blocks against partition 0, by transforms
+        of 2 x nearSize (each short block's spectrum formed once per block, when first needed),
+        with none of the short block's own samples spread yet. */
     void formNearOutput (int sub) noexcept;
 
     /** Forgets the short blocks' spectra and nearOutput (a new block, or its samples changed). */
@@ -228,9 +229,11 @@ private:
     juce::OwnedArray<SplitComplexBuffer> nearIR; // [d - 1]: partition 0's samples (d - 1) .. (d + 1) x nearSize
     SplitComplexBuffer nearSum;
     Buffer<float> nearFftBuffer; // 2 x nearSize
-    Buffer<float> nearOutput; // nearSize: for short block nearOutputFor of the current block
+    Buffer<float> nearOutput; // short block nearOutputFor's outputs so far, its samples up to nearFill spread in
+    Buffer<float> nearHead; // a vector's worth of zeros, then partition 0's first nearSize samples
     int nearSpectraFormed = 0; // short blocks of the current block with their spectrum in nearSpectra
     int nearOutputFor = -1;
+    int nearFill = 0;
     long long nearBlockWork = 0; // what forming one nearOutput costs, in direct-sum multiply-adds
     RealFft nearFft;
 
