@@ -1,6 +1,5 @@
 #include "dsp/ConvolverPair.h"
 
-#include "dsp/DoubleConvolver.h"
 #include "dsp/NonFinite.h"
 
 namespace BrovantineVornic
@@ -9,11 +8,6 @@ namespace BrovantineVornic
 ConvolverPair::ConvolverPair (DoubleConvolver& slot0, DoubleConvolver& slot1) noexcept
     : slots { &slot0, &slot1 }
 {
-}
-
-bool ConvolverPair::isReady (int slot) const noexcept
-{
-    return slots[slot] != nullptr && slots[slot]->ready;
 }
 
 bool ConvolverPair::headsAtBlockStart() const noexcept
@@ -29,6 +23,35 @@ void ConvolverPair::process (const float* input, float* const outputs[numSlots],
 void ConvolverPair::process (const float* input, float* const outputs[numSlots], const bool runs[numSlots],
                              const bool heard[numSlots], int numSamples) noexcept
 {
+    // The usual tiny call: the heard slot's call inside its head block, the other slot resting or
+    // running unheard inside its own. It leaves the rest as the full path would: an unheard slot's
+    // inf or NaN shows only when a block completes (and one that showed it starts over before it
+    // runs again), and heads that start a block together stay in step.
+    const int heardSlot = runs[0] && heard[0] ? 0 : 1, other = 1 - heardSlot;
+    const bool otherRests = ! runs[other];
+
+    if (runs[heardSlot] && heard[heardSlot] && ! startsFromSilence[heardSlot] && isReady (heardSlot)
+        && (otherRests
+            || (! heard[other] && ! startsFromSilence[other] && isReady (other) && slots[other]->staysWithinHeadBlock (numSamples))))
+    {
+        const bool startTogether = ! otherRests && headsAtBlockStart();
+
+        if (slots[heardSlot]->processWithinHeadBlock (input, outputs[heardSlot], numSamples))
+        {
+            if (otherRests)
+                startsFromSilence[other] = true;
+            else
+                slots[other]->skipWithinHeadBlock (input, numSamples);
+
+            inStep = ! otherRests && (inStep || startTogether);
+
+            if (! allFinite (outputs[heardSlot], numSamples))
+                startsFromSilence[heardSlot] = true;
+
+            return;
+        }
+    }
+
     for (int slot = 0; slot < numSlots; ++slot)
     {
         if (runs[slot] && startsFromSilence[slot] && slots[slot] != nullptr)

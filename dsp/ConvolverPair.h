@@ -1,9 +1,9 @@
 #pragma once
 
+#include "dsp/DoubleConvolver.h"
+
 namespace BrovantineVornic
 {
-
-class DoubleConvolver;
 
 /** The two impulse slots of one channel: two convolvers fed the same stream, either or both of
     which run in a call.
@@ -25,8 +25,12 @@ public:
     ConvolverPair() noexcept = default;
     ConvolverPair (DoubleConvolver& slot0, DoubleConvolver& slot1) noexcept;
 
-    /** Whether the slot's convolver is set up (so that process() gives it output). */
-    bool isReady (int slot) const noexcept;
+    /** Whether the slot's convolver is set up (so that process() gives it output): ready, and not
+        reset since. */
+    bool isReady (int slot) const noexcept
+    {
+        return slots[slot] != nullptr && slots[slot]->ready && slots[slot]->getIrLength() > 0;
+    }
 
     /** Convolves numSamples of input with each slot s for which runs[s] is true, writing
         outputs[s] (overwritten, as DoubleConvolver::process does); a slot that does not run is

@@ -97,34 +97,16 @@ void DoubleConvolver::processWith (const SingleConvolver* twinHead, const float*
     // The usual tiny call stays inside the head block, so that it completes neither a block nor a
     // period: the head's direct sums and the tails' samples in one pass (the same additions in the
     // same order), or for an unheard call just the samples kept.
-    if (numSamples > 0 && head.getInputFill() + numSamples < headBlockSize)
+    if (staysWithinHeadBlock (numSamples))
     {
-        const bool withTail0 = tailBlock0.size > 0, withLongTail = tailPrecalculated.size > 0;
-        bool done = false;
-
         if (! heard)
         {
-            head.skipWithinBlock (input, numSamples);
-            done = true;
-        }
-        else if (tailBlock0Formed || ! tailBlock0.enabled)
-        {
-            done = head.processWithinBlock (input, output, numSamples,
-                                            withTail0 ? tailBlock0.data + head.getInputFill() : nullptr,
-                                            withLongTail ? tailPrecalculated.data + precalculatedPos : nullptr);
-        }
-
-        if (done)
-        {
-            if (tailInput.enabled)
-            {
-                copySamples (input, tailInput.data + tailInputFill, numSamples);
-                tailInputFill += numSamples;
-                precalculatedPos += numSamples;
-            }
-
+            skipWithinHeadBlock (input, numSamples);
             return;
         }
+
+        if (processWithinHeadBlock (input, output, numSamples))
+            return;
     }
 
     const auto runHead = [this, twinHead] (const float* in, float* out, int n)

@@ -63,6 +63,35 @@ public:
         heard one needs a heard twin. */
     void processSharingInput (const DoubleConvolver& twin, const float* input, float* output, int numSamples) noexcept;
 
+    /** Whether a call of numSamples stays inside the head's current block, completing neither a
+        block nor a period: the usual tiny call. */
+    bool staysWithinHeadBlock (int numSamples) const noexcept
+    {
+        return numSamples > 0 && head.getInputFill() + numSamples < headBlockSize;
+    }
+
+    /** process() of a heard call that stays within the head block, once the block's first heard
+        chunk has formed what the block needs, and short enough for direct sums: the head's sums and
+        both tails' samples in one pass. Returns false, doing nothing, for any other call. */
+    bool processWithinHeadBlock (const float* input, float* output, int numSamples) noexcept
+    {
+        if (! (tailBlock0Formed || ! tailBlock0.enabled)
+            || ! head.processWithinBlock (input, output, numSamples,
+                                          tailBlock0.size > 0 ? tailBlock0.data + head.getInputFill() : nullptr,
+                                          tailPrecalculated.size > 0 ? tailPrecalculated.data + precalculatedPos : nullptr))
+            return false;
+
+        keepTailInput (input, numSamples);
+        return true;
+    }
+
+    /** process() of an unheard call that staysWithinHeadBlock(): the samples kept, twin or not. */
+    void skipWithinHeadBlock (const float* input, int numSamples) noexcept
+    {
+        head.skipWithinBlock (input, numSamples);
+        keepTailInput (input, numSamples);
+    }
+
     /** Waits for a pending long-tail job, then frees every stage and buffer so that setup() may
         be called again. `ready` is left as it is. */
     void reset();
@@ -101,6 +130,17 @@ protected:
     void computeTail() noexcept;
 
 private:
+    /** A call's samples into the current period, for the tails. */
+    void keepTailInput (const float* input, int numSamples) noexcept
+    {
+        if (tailInput.enabled)
+        {
+            copySamples (input, tailInput.data + tailInputFill, numSamples);
+            tailInputFill += numSamples;
+            precalculatedPos += numSamples;
+        }
+    }
+
     /** At the hand-over after clearHistory(): the finished job's output is of the forgotten input. */
     void silenceStaleTail() noexcept;
 

@@ -50,6 +50,10 @@ struct SpectrumProduct
 
 constexpr int productsPerPass = 4;
 
+// The short partitions of partition 0 (a power of two).
+constexpr int shortPartitionShift = 5;
+constexpr int shortPartition = 1 << shortPartitionShift;
+
 /** result = sum + the products, in one pass over the bins (result may be sum). Every bin goes
     through the same additions in the same order as one multiply-accumulate per product; the sum
     just stays in registers in between, which saves the result's loads and stores. (More products
@@ -141,6 +145,43 @@ void directSums (float* output, const float* olderOutput, const float* block, co
     }
 }
 
+/** The outputs of `chunk` samples from short-block position `fill` on (fill + chunk <= shortPartition),
+    block at the short block's start: partial holds the short block's outputs so far (its older part
+    plus the samples before `fill`, each spread over the outputs from its own on), output t is
+    partial's plus sample t's own product, and sample t is then spread on. head is partition 0 in
+    order with a vector's worth of zeros before it, so that the spreading runs in whole vectors at
+    fixed places (loads that meet the last call's stores where they lie). With output null, the
+    samples are only spread; otherwise addFirst's and addSecond's samples are added where they are
+    not null, in that order. */
+NIMBRAVOX_KERNEL_BODY
+void spreadSums (float* output, float* partial, const float* head, const float* block, int fill, int chunk,
+                 const float* addFirst, const float* addSecond) noexcept
+{
+    for (int j = 0; j < chunk; ++j)
+    {
+        const int t = fill + j;
+        const float x = block[t];
+
+        if (output != nullptr)
+        {
+            float sample = partial[t] + x * head[0];
+
+            if (addFirst != nullptr)
+                sample += addFirst[j];
+
+            if (addSecond != nullptr)
+                sample += addSecond[j];
+
+            output[j] = sample;
+        }
+
+        const Vector spread = Vector {} + x;
+
+        for (int i = t & ~(vectorWidth - 1); i < shortPartition; i += vectorWidth)
+            store (partial + i, load (partial + i) + spread * load (head + i - t));
+    }
+}
+
 /** One kernel body compiled for the baseline and for AVX with FMA. */
 template <auto body>
 struct Compiled
@@ -162,10 +203,12 @@ struct KernelTable
 {
     void (*accumulateProducts) (float*, float*, const float*, const float*, const SpectrumProduct*, int, int) noexcept;
     void (*directSums) (float*, const float*, const float*, const float*, int, int, const float*, const float*) noexcept;
+    void (*spreadSums) (float*, float*, const float*, const float*, int, int, const float*, const float*) noexcept;
 };
 
-const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<directSums>::baseline };
-const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<directSums>::wide };
+const KernelTable baselineKernels { Compiled<accumulateProducts>::baseline, Compiled<directSums>::baseline,
+                                    Compiled<spreadSums>::baseline };
+const KernelTable wideKernels { Compiled<accumulateProducts>::wide, Compiled<directSums>::wide, Compiled<spreadSums>::wide };
 
 bool cpuRunsWideKernels() noexcept
 {
@@ -178,6 +221,30 @@ std::atomic<const KernelTable*> activeKernels { cpuRunsWideKernels() ? &wideKern
 const KernelTable& kernels() noexcept
 {
     return *activeKernels.load (std::memory_order_relaxed);
+}
+
+/** result = the sum of productAt (j) for j in 0 .. count - 1 (called in rising j), added in rising j,
+    productsPerPass products to a pass over the bins. */
+template <typename ProductAt>
+void sumInPasses (SplitComplexBuffer& result, int count, ProductAt&& productAt) noexcept
+{
+    std::fill (result.re.data, result.re.data + result.size, 0.0f);
+    std::fill (result.im.data, result.im.data + result.size, 0.0f);
+
+    SpectrumProduct products[productsPerPass];
+    int numProducts = 0;
+
+    for (int j = 0; j < count; ++j)
+    {
+        products[numProducts++] = productAt (j);
+
+        if (numProducts == productsPerPass || j == count - 1)
+        {
+            kernels().accumulateProducts (result.re.data, result.im.data, result.re.data, result.im.data,
+                                          products, numProducts, result.size);
+            numProducts = 0;
+        }
+    }
 }
 } // namespace
 
@@ -266,6 +333,46 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
         inputBuffer.setSize (segSize); // the block, then the transform's zero padding, never written
     }
 
+    // Short partitions pay where the direct sums would otherwise reach back over a long block; very
+    // long blocks (tails, which take whole blocks) would only hold many spectra for nothing.
+    nearSize = nearCount = 0;
+
+    if (ownsInput && segCount > 0 && blockSize >= 16 * shortPartition && blockSize <= 128 * shortPartition)
+    {
+        nearSize = shortPartition;
+        nearCount = blockSize / nearSize;
+        nearFft.prepare ((unsigned) (2 * nearSize));
+        nearFftBuffer.setSize (2 * nearSize);
+        nearOutput.setSize (nearSize);
+        nearHead.setSize (vectorWidth + nearSize);
+
+        for (int i = 0; i < std::min (irLength, nearSize); ++i)
+            nearHead.data[vectorWidth + i] = ir[i];
+        nearSum.setSize (nearSize + 1);
+        const int headLength = std::min (irLength, blockSize);
+
+        for (int d = 1; d < nearCount; ++d)
+        {
+            for (int i = 0; i < 2 * nearSize; ++i)
+            {
+                const int k = (d - 1) * nearSize + i;
+                nearFftBuffer.data[i] = k < headLength ? ir[k] : 0.0f;
+            }
+
+            auto* spectrum = nearIR.add (new SplitComplexBuffer());
+            spectrum->setSize (nearSize + 1);
+            nearFft.forward (nearFftBuffer.data, spectrum->re.data, spectrum->im.data);
+        }
+
+        for (int j = 0; j + 1 < nearCount; ++j)
+            nearSpectra.add (new SplitComplexBuffer())->setSize (nearSize + 1);
+
+        nearBlockWork = 16LL * 2 * nearSize * (shortPartitionShift + 1);
+        jassert (transformPairWork / 2 + nearSize * (512LL + nearSize) + 2 * (nearBlockWork + blockSize) < transformPairWork);
+    }
+
+    forgetNearBlocks();
+
     current = 0;
     inputFill = 0;
     blockSumReady = false;
@@ -283,8 +390,31 @@ bool SingleConvolver::prefersDirectSum (int chunk) const noexcept
     // 512 multiply-adds' worth); a block's first chunk also forms the older blocks' output, one
     // inverse transform. The position and the chunk alone decide, so that twins choose alike.
     constexpr long long perOutput = 512;
-    const long long direct = (long long) chunk * (2 * inputFill + chunk + 1) / 2 + chunk * perOutput
-                             + (inputFill == 0 ? transformPairWork / 2 : 0);
+    long long direct = chunk * perOutput + (inputFill == 0 ? transformPairWork / 2 : 0);
+
+    if (nearCount == 0)
+        return direct + (long long) chunk * (2 * inputFill + chunk + 1) / 2 <= transformPairWork;
+
+    // No longer than a short block (the usual tiny call): the sum below stays well under a transform
+    // pair for every block long enough for short partitions, whatever the position.
+    if (chunk <= nearSize)
+        return true;
+
+    // With short partitions each output sums from its short block's start, and a short block
+    // (but the first) forms its earlier ones' part, counted where its first output is.
+    for (int t = inputFill, end = inputFill + chunk; t < end;)
+    {
+        const int sub = t >> shortPartitionShift;
+        const int base = sub << shortPartitionShift;
+        const int from = t - base, to = std::min (end - base, nearSize);
+        direct += (long long) (to - from) * (from + to + 1) / 2;
+
+        if (sub > 0 && from == 0)
+            direct += nearBlockWork + (long long) sub * nearSize;
+
+        t = base + to;
+    }
+
     return direct <= transformPairWork;
 }
 
@@ -388,27 +518,15 @@ const SplitComplexBuffer& SingleConvolver::ringAt (int position) const noexcept
 void SingleConvolver::sumProducts (SplitComplexBuffer& result, const SingleConvolver& source, int firstPosition,
                                    int firstPart, int count) const noexcept
 {
-    std::fill (result.re.data, result.re.data + complexSize, 0.0f);
-    std::fill (result.im.data, result.im.data + complexSize, 0.0f);
-
-    SpectrumProduct products[productsPerPass];
-    int numProducts = 0;
-
     const int ringSize = source.ringLength;
+    int slot = (source.current + firstPosition) % ringSize;
 
-    for (int j = 0, slot = (source.current + firstPosition) % ringSize; j < count; ++j, slot = slot + 1 < ringSize ? slot + 1 : 0)
-    {
-        const auto& older = *source.segments.getUnchecked (slot);
-        const auto& part = *segmentsIR.getUnchecked (firstPart + j);
-        products[numProducts++] = { part.re.data, part.im.data, older.re.data, older.im.data };
-
-        if (numProducts == productsPerPass || j == count - 1)
-        {
-            kernels().accumulateProducts (result.re.data, result.im.data, result.re.data, result.im.data,
-                                          products, numProducts, complexSize);
-            numProducts = 0;
-        }
-    }
+    sumInPasses (result, count, [&] (int j)
+                 {
+                     const auto& older = *source.segments.getUnchecked (slot);
+                     const auto& part = *segmentsIR.getUnchecked (firstPart + j);
+                     slot = slot + 1 < ringSize ? slot + 1 : 0;
+                     return SpectrumProduct { part.re.data, part.im.data, older.re.data, older.im.data }; });
 }
 
 void SingleConvolver::formOverlap (const SingleConvolver& source, int position) noexcept
@@ -478,6 +596,7 @@ void SingleConvolver::skipOutput (const SingleConvolver* twin, const float* inpu
         inputFill = 0;
         current = (current == 0 ? ringLength : current) - 1;
         overlapReady = blockSumReady = olderOutputValid = false;
+        forgetNearBlocks();
     }
 }
 
@@ -488,11 +607,74 @@ void SingleConvolver::convolveDirect (float* output, int chunk, const float* add
         fft.inverse (fftBuffer.data, preMultiplied.re.data, preMultiplied.im.data);
         sumBuffers (olderOutput.data, fftBuffer.data, overlap.data, blockSize);
         olderOutputValid = true;
+        nearOutputFor = -1; // it holds the older output too
     }
 
-    kernels().directSums (output, olderOutput.data, inputBuffer.data, reversedHead.data + blockSize - 1, inputFill, chunk,
-                          addFirst, addSecond);
-    inputFill += chunk;
+    if (nearCount == 0)
+    {
+        kernels().directSums (output, olderOutput.data, inputBuffer.data, reversedHead.data + blockSize - 1, inputFill,
+                              chunk, addFirst, addSecond);
+        inputFill += chunk;
+        return;
+    }
+
+    // Short block by short block; samples that went by without direct sums (unheard, or in a
+    // transform chunk) are spread first.
+    for (int done = 0; done < chunk;)
+    {
+        const int sub = inputFill >> shortPartitionShift;
+        const int base = sub << shortPartitionShift;
+        const int piece = std::min (chunk - done, base + nearSize - inputFill);
+        const float* const head = nearHead.data + vectorWidth;
+        formNearOutput (sub);
+
+        if (nearFill < inputFill)
+            kernels().spreadSums (nullptr, nearOutput.data, head, inputBuffer.data + base, nearFill - base,
+                                  inputFill - nearFill, nullptr, nullptr);
+
+        kernels().spreadSums (output + done, nearOutput.data, head, inputBuffer.data + base, inputFill - base, piece,
+                              addFirst != nullptr ? addFirst + done : nullptr,
+                              addSecond != nullptr ? addSecond + done : nullptr);
+        inputFill += piece;
+        nearFill = inputFill;
+        done += piece;
+    }
+}
+
+void SingleConvolver::formNearOutput (int sub) noexcept
+{
+    if (nearOutputFor == sub)
+        return;
+
+    const int base = sub << shortPartitionShift;
+    nearOutputFor = sub;
+    nearFill = base;
+
+    if (sub == 0)
+    {
+        std::copy (olderOutput.data, olderOutput.data + nearSize, nearOutput.data);
+        return;
+    }
+
+    for (; nearSpectraFormed < sub; ++nearSpectraFormed)
+    {
+        const float* const samples = inputBuffer.data + (nearSpectraFormed << shortPartitionShift);
+        std::copy (samples, samples + nearSize, nearFftBuffer.data);
+        std::fill (nearFftBuffer.data + nearSize, nearFftBuffer.data + 2 * nearSize, 0.0f);
+        auto& spectrum = *nearSpectra.getUnchecked (nearSpectraFormed);
+        nearFft.forward (nearFftBuffer.data, spectrum.re.data, spectrum.im.data);
+    }
+
+    // Short block j meets partition 0's samples (sub - j - 1) .. (sub - j + 1) x nearSize; the
+    // second half of the transform back is short block sub's part.
+    sumInPasses (nearSum, sub, [this, sub] (int j)
+                 {
+                     const auto& part = *nearIR.getUnchecked (sub - j - 1);
+                     const auto& spectrum = *nearSpectra.getUnchecked (j);
+                     return SpectrumProduct { part.re.data, part.im.data, spectrum.re.data, spectrum.im.data }; });
+
+    nearFft.inverse (nearFftBuffer.data, nearSum.re.data, nearSum.im.data);
+    sumBuffers (nearOutput.data, olderOutput.data + base, nearFftBuffer.data + nearSize, nearSize);
 }
 
 bool SingleConvolver::processWithinBlock (const float* input, float* output, int numSamples, const float* addFirst,
@@ -526,6 +708,7 @@ void SingleConvolver::convolveNewest (const SplitComplexBuffer& newest, float* o
         std::copy (fftBuffer.data + blockSize, fftBuffer.data + segSize, overlap.data);
         current = (current == 0 ? ringLength : current) - 1;
         blockSumReady = olderOutputValid = false;
+        forgetNearBlocks();
     }
 }
 
@@ -548,6 +731,15 @@ void SingleConvolver::reset()
     reversedHead.clear();
     olderOutput.clear();
     olderOutputValid = false;
+    nearSize = nearCount = 0;
+    nearSpectra.clear();
+    nearIR.clear();
+    nearSum.clear();
+    nearFftBuffer.clear();
+    nearOutput.clear();
+    nearHead.clear();
+    nearFft.prepare (0);
+    forgetNearBlocks();
 }
 
 void SingleConvolver::clearHistory() noexcept
@@ -573,6 +765,7 @@ void SingleConvolver::clearHistory() noexcept
     // The direct path's sum of the older blocks for the current block is of the forgotten input too.
     zero (olderOutput);
     olderOutputValid = false;
+    forgetNearBlocks();
 }
 
 } // namespace BrovantineVornic

@@ -83,7 +83,9 @@ public:
 
         A call that ends inside a block and is short enough takes partition 0's part as a direct
         sum in time instead of a transform pair (the older blocks' part is one inverse transform
-        per block), so tiny calls cost little whatever the partition size.
+        per block), so tiny calls cost little whatever the partition size. In blocks of 512 to
+        4096 the sums reach back only to the start of the output's short block of 32; the block's
+        earlier short blocks come in by transforms of 64, once per short block.
 
         An output of nullptr makes the call unheard: the input block and the ring of input spectra
         go on as usual (one forward transform per completed block), but nothing is summed or
@@ -176,8 +178,23 @@ private:
 
     /** A chunk that leaves the block unfinished, its samples already in inputBuffer: output =
         the older blocks' part of the block (olderOutput) + partition 0 applied as a direct sum,
-        then addFirst's and addSecond's samples where they are not null, in that order. */
+        then addFirst's and addSecond's samples where they are not null, in that order. With short
+        partitions, the direct sum runs only from the start of the output's short block, the
+        earlier short blocks' part coming from nearOutput, into which each sample is spread. */
     void convolveDirect (float* output, int chunk, const float* addFirst = nullptr, const float* addSecond = nullptr) noexcept;
+
+    /** Unless it holds short block `sub` of the current block already, starts nearOutput for it:
+        olderOutput there plus the block's earlier short blocks against partition 0, by transforms
+        of 2 x nearSize (each short block's spectrum formed once per block, when first needed),
+        with none of the short block's own samples spread yet. */
+    void formNearOutput (int sub) noexcept;
+
+    /** Forgets the short blocks' spectra and nearOutput (a new block, or its samples changed). */
+    void forgetNearBlocks() noexcept
+    {
+        nearSpectraFormed = 0;
+        nearOutputFor = -1;
+    }
 
     bool ready = false;
     bool ownsInput = true;
@@ -203,6 +220,23 @@ private:
     Buffer<float> olderOutput; // B: the older blocks' output in the current block (with the overlap)
     bool olderOutputValid = false;
     long long transformPairWork = 0; // what a transform pair costs, in direct-sum multiply-adds
+
+    // Partition 0 again in short partitions of nearSize, so that a direct sum need not reach back
+    // to the block's start: 0 when blocks are too short for that to pay.
+    int nearSize = 0;
+    int nearCount = 0; // short blocks per block
+    juce::OwnedArray<SplitComplexBuffer> nearSpectra; // the current block's short blocks 0 .. nearCount - 2
+    juce::OwnedArray<SplitComplexBuffer> nearIR; // [d - 1]: partition 0's samples (d - 1) .. (d + 1) x nearSize
+    SplitComplexBuffer nearSum;
+    Buffer<float> nearFftBuffer; // 2 x nearSize
+    Buffer<float> nearOutput; // short block nearOutputFor's outputs so far, its samples up to nearFill spread in
+    Buffer<float> nearHead; // a vector's worth of zeros, then partition 0's first nearSize samples
+    int nearSpectraFormed = 0; // short blocks of the current block with their spectrum in nearSpectra
+    int nearOutputFor = -1;
+    int nearFill = 0;
+    long long nearBlockWork = 0; // what forming one nearOutput costs, in direct-sum multiply-adds
+    RealFft nearFft;
+
     RealFft fft;
 };
 

@@ -341,11 +341,12 @@ void SignalChain::convolve (NimbravoxAudioProcessor& p, const float* left, const
             continue;
 
         heard[slot] = slot == selected;
-
-        if (heard[slot])
-            p.wetBuffers[slot].clear (0, n); // only the block: the buffer holds the prepared length, often far longer
-
         runs[slot] = p.channelConvolvers[0].isReady (slot) && p.channelConvolvers[1].isReady (slot);
+
+        // Convolvers that run overwrite the block; only the block: the buffer holds the prepared
+        // length, often far longer.
+        if (heard[slot] && ! runs[slot])
+            p.wetBuffers[slot].clear (0, n);
     }
 
     const float* const inputs[2] = { left, right };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -337,6 +338,45 @@ TEST (UnheardSlot, ThatTookInANaNStartsFromSilenceBeforeItIsHeard)
         ASSERT_EQ (out[1][i], expected[i]) << "sample " << i;
 }
 
+class HeardSlot : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (HeardSlot, WhoseOutputTurnsNonFiniteInsideABlockStartsFromSilenceAtItsNextCall)
+{
+    // Tiny calls inside the head block, the other slot running unheard beside it: the call that
+    // takes the NaN plays it, and the slot forgets everything up to that call's end.
+    const int callLength = GetParam();
+    constexpr int H = 64, T = 256;
+    const std::vector<float> impulses[2] = { decayingImpulse (2 * T + 300, 12), decayingImpulse (3 * T + 100, 11) };
+    auto input = seededNoise (6 * T, 25);
+    const int nanCall = (3 * T + H / 2) / callLength, restartAt = (nanCall + 1) * callLength;
+    input[(size_t) (nanCall * callLength)] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<int> calls;
+    appendCalls (calls, (int) input.size(), callLength);
+
+    std::vector<float> out[2];
+    renderPair<DoubleConvolver> (
+        H, T, impulses, input, calls, [] (size_t)
+        { return Roles { { true, true }, { true, false } }; },
+        out);
+
+    DoubleConvolver fresh;
+    fresh.setup (H, T, impulses[0].data(), (int) impulses[0].size());
+    auto afterRestart = input;
+    std::fill (afterRestart.begin(), afterRestart.begin() + restartAt, 0.0f);
+    const auto expected = renderInCalls ([&fresh] (const float* in, float* o, int n)
+                                         { fresh.process (in, o, n); },
+                                         afterRestart, { callLength });
+
+    EXPECT_TRUE (std::isnan (out[0][(size_t) (nanCall * callLength)]));
+
+    for (size_t i = (size_t) restartAt; i < input.size(); ++i)
+        ASSERT_EQ (out[0][i], expected[i]) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (CallLengths, HeardSlot, ::testing::Values (1, 3));
+
 TEST (ConvolverPair, LeavesASlotThatIsNotSetUpUntouched)
 {
     const auto impulse = decayingImpulse (300, 5);
@@ -355,5 +395,9 @@ TEST (ConvolverPair, LeavesASlotThatIsNotSetUpUntouched)
     EXPECT_NE (out0[10], 0.0f);
     for (float x : out1)
         ASSERT_EQ (x, 7.0f);
+
+    // Reset, it keeps its `ready` but has nothing set up: no output either.
+    ready.reset();
+    EXPECT_FALSE (pair.isReady (0));
 }
 } // namespace

@@ -1129,4 +1129,41 @@ TEST_P (WetShaping, IsTheShelvesAndShiftersSingleStepsToTheBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndModes, WetShaping, ::testing::Values (WetShapingCase { 44100.0, false }, WetShapingCase { 44100.0, true }, WetShapingCase { 48000.0, true }));
+
+TEST (SignalChain, HeardWetBufferIsTheConvolversOutputOrSilenceWhenTheyAreNotSetUp)
+{
+    // Whatever the wet buffer held before: convolvers that are set up overwrite every sample of
+    // the block, and a slot whose convolvers have been reset (and not set up again) is silent.
+    constexpr int blockSize = 64;
+    Settings s;
+    s.hq = true;
+    auto p = pastStartUp (s, rate, blockSize);
+    const auto input = seededNoise (2, blockSize, 0.5f, 7);
+    const int heard = p->selectedSlot;
+
+    for (const bool reset : { false, true })
+    {
+        if (reset)
+        {
+            p->convolversLeft[heard]->reset();
+            p->convolversRight[heard]->reset();
+        }
+
+        for (int c = 0; c < 2; ++c)
+            std::fill_n (p->wetBuffers[heard].getWritePointer (c), blockSize, 7.0f);
+
+        SignalChain::convolve (*p, input.getReadPointer (0), input.getReadPointer (1), blockSize);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float wet = p->wetBuffers[heard].getSample (c, i);
+
+                if (reset)
+                    ASSERT_EQ (wet, 0.0f) << "channel " << c << ", sample " << i;
+                else
+                    ASSERT_NE (wet, 7.0f) << "channel " << c << ", sample " << i;
+            }
+    }
+}
 } // namespace
