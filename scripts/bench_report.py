@@ -177,8 +177,8 @@ def denormal_section(rows):
     out += [f"| {label} | {fmt(row.get(k))} |" for label, k in windows]
     out += ["", f"Worst: {fmt(worst)} (whole process), {fmt(row.get('worstTailRatioAudioThread'))} (audio thread "
             f"alone); the limit is 1.5: {'met' if worst is not None and worst <= 1.5 else 'NOT met'}. "
-            "The audio thread runs the chain with denormals flushed to zero (`juce::ScopedNoDenormals` in "
-            "`processBlock`), and the convolvers' workers set the same flags for themselves (`dsp/Convolver.cpp`)."]
+            "The audio thread runs the chain with denormals flushed to zero (`FlushDenormalsScope` in "
+            "`processBlock`, which gives the host its own register back), and the convolvers' workers set the same flags for themselves (`dsp/Convolver.cpp`)."]
     return out
 
 
