@@ -54,6 +54,25 @@ constexpr int productsPerPass = 4;
 constexpr int shortPartitionShift = 5;
 constexpr int shortPartition = 1 << shortPartitionShift;
 
+// The direct-sum choice's costs, in direct-sum multiply-adds: a fixed cost per output (a sum's
+// reduction and its last products wait for one another: measured, some 512 multiply-adds' worth),
+// and forming one short block's older part (a forward and an inverse transform of 2 x shortPartition,
+// costed as transformPairWork is).
+constexpr long long directOutputWork = 512;
+constexpr long long shortBlockWork = 16LL * 2 * shortPartition * (shortPartitionShift + 1);
+
+/** sample plus addFirst's and addSecond's sample j where they are not null, in that order. */
+inline __attribute__ ((always_inline)) float addTails (float sample, const float* addFirst, const float* addSecond, int j) noexcept
+{
+    if (addFirst != nullptr)
+        sample += addFirst[j];
+
+    if (addSecond != nullptr)
+        sample += addSecond[j];
+
+    return sample;
+}
+
 /** result = sum + the products, in one pass over the bins (result may be sum). Every bin goes
     through the same additions in the same order as one multiply-accumulate per product; the sum
     just stays in registers in between, which saves the result's loads and stores. (More products
@@ -133,15 +152,7 @@ void directSums (float* output, const float* olderOutput, const float* block, co
     for (int j = 0; j < chunk; ++j)
     {
         const int t = fill + j;
-        float sample = olderOutput[t] + dotProduct (block, reversedEnd - t, t + 1);
-
-        if (addFirst != nullptr)
-            sample += addFirst[j];
-
-        if (addSecond != nullptr)
-            sample += addSecond[j];
-
-        output[j] = sample;
+        output[j] = addTails (olderOutput[t] + dotProduct (block, reversedEnd - t, t + 1), addFirst, addSecond, j);
     }
 }
 
@@ -163,17 +174,7 @@ void spreadSums (float* output, float* partial, const float* head, const float* 
         const float x = block[t];
 
         if (output != nullptr)
-        {
-            float sample = partial[t] + x * head[0];
-
-            if (addFirst != nullptr)
-                sample += addFirst[j];
-
-            if (addSecond != nullptr)
-                sample += addSecond[j];
-
-            output[j] = sample;
-        }
+            output[j] = addTails (partial[t] + x * head[0], addFirst, addSecond, j);
 
         const Vector spread = Vector {} + x;
 
@@ -335,40 +336,41 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
 
     // Short partitions pay where the direct sums would otherwise reach back over a long block; very
     // long blocks (tails, which take whole blocks) would only hold many spectra for nothing.
-    nearSize = nearCount = 0;
+    nearCount = 0;
 
     if (ownsInput && segCount > 0 && blockSize >= 16 * shortPartition && blockSize <= 128 * shortPartition)
     {
-        nearSize = shortPartition;
-        nearCount = blockSize / nearSize;
-        nearFft.prepare ((unsigned) (2 * nearSize));
-        nearFftBuffer.setSize (2 * nearSize);
-        nearOutput.setSize (nearSize);
-        nearHead.setSize (vectorWidth + nearSize);
+        nearCount = blockSize / shortPartition;
+        nearFft.prepare ((unsigned) (2 * shortPartition));
+        nearFftBuffer.setSize (2 * shortPartition);
+        nearOutput.setSize (shortPartition);
+        nearHead.setSize (vectorWidth + shortPartition);
 
-        for (int i = 0; i < std::min (irLength, nearSize); ++i)
+        for (int i = 0; i < std::min (irLength, shortPartition); ++i)
             nearHead.data[vectorWidth + i] = ir[i];
-        nearSum.setSize (nearSize + 1);
+
+        nearSum.setSize (shortPartition + 1);
         const int headLength = std::min (irLength, blockSize);
 
         for (int d = 1; d < nearCount; ++d)
         {
-            for (int i = 0; i < 2 * nearSize; ++i)
+            for (int i = 0; i < 2 * shortPartition; ++i)
             {
-                const int k = (d - 1) * nearSize + i;
+                const int k = (d - 1) * shortPartition + i;
                 nearFftBuffer.data[i] = k < headLength ? ir[k] : 0.0f;
             }
 
             auto* spectrum = nearIR.add (new SplitComplexBuffer());
-            spectrum->setSize (nearSize + 1);
+            spectrum->setSize (shortPartition + 1);
             nearFft.forward (nearFftBuffer.data, spectrum->re.data, spectrum->im.data);
         }
 
         for (int j = 0; j + 1 < nearCount; ++j)
-            nearSpectra.add (new SplitComplexBuffer())->setSize (nearSize + 1);
+            nearSpectra.add (new SplitComplexBuffer())->setSize (shortPartition + 1);
 
-        nearBlockWork = 16LL * 2 * nearSize * (shortPartitionShift + 1);
-        jassert (transformPairWork / 2 + nearSize * (512LL + nearSize) + 2 * (nearBlockWork + blockSize) < transformPairWork);
+        // prefersDirectSum() takes a chunk of at most a short block as direct sums without counting.
+        jassert (transformPairWork / 2 + shortPartition * (directOutputWork + shortPartition) + 2 * (shortBlockWork + blockSize)
+                 < transformPairWork);
     }
 
     forgetNearBlocks();
@@ -386,18 +388,16 @@ bool SingleConvolver::setup (int newBlockSize, const float* ir, int irLength, In
 bool SingleConvolver::prefersDirectSum (int chunk) const noexcept
 {
     // The direct sums' multiply-adds for outputs inputFill .. inputFill + chunk - 1, plus a fixed
-    // cost per output (a sum's reduction and its last products wait for one another: measured, some
-    // 512 multiply-adds' worth); a block's first chunk also forms the older blocks' output, one
-    // inverse transform. The position and the chunk alone decide, so that twins choose alike.
-    constexpr long long perOutput = 512;
-    long long direct = chunk * perOutput + (inputFill == 0 ? transformPairWork / 2 : 0);
+    // cost per output; a block's first chunk also forms the older blocks' output, one inverse
+    // transform. The position and the chunk alone decide, so that twins choose alike.
+    long long direct = chunk * directOutputWork + (inputFill == 0 ? transformPairWork / 2 : 0);
 
     if (nearCount == 0)
         return direct + (long long) chunk * (2 * inputFill + chunk + 1) / 2 <= transformPairWork;
 
     // No longer than a short block (the usual tiny call): the sum below stays well under a transform
     // pair for every block long enough for short partitions, whatever the position.
-    if (chunk <= nearSize)
+    if (chunk <= shortPartition)
         return true;
 
     // With short partitions each output sums from its short block's start, and a short block
@@ -406,11 +406,11 @@ bool SingleConvolver::prefersDirectSum (int chunk) const noexcept
     {
         const int sub = t >> shortPartitionShift;
         const int base = sub << shortPartitionShift;
-        const int from = t - base, to = std::min (end - base, nearSize);
+        const int from = t - base, to = std::min (end - base, shortPartition);
         direct += (long long) (to - from) * (from + to + 1) / 2;
 
         if (sub > 0 && from == 0)
-            direct += nearBlockWork + (long long) sub * nearSize;
+            direct += shortBlockWork + (long long) sub * shortPartition;
 
         t = base + to;
     }
@@ -624,7 +624,7 @@ void SingleConvolver::convolveDirect (float* output, int chunk, const float* add
     {
         const int sub = inputFill >> shortPartitionShift;
         const int base = sub << shortPartitionShift;
-        const int piece = std::min (chunk - done, base + nearSize - inputFill);
+        const int piece = std::min (chunk - done, base + shortPartition - inputFill);
         const float* const head = nearHead.data + vectorWidth;
         formNearOutput (sub);
 
@@ -652,20 +652,20 @@ void SingleConvolver::formNearOutput (int sub) noexcept
 
     if (sub == 0)
     {
-        std::copy (olderOutput.data, olderOutput.data + nearSize, nearOutput.data);
+        std::copy (olderOutput.data, olderOutput.data + shortPartition, nearOutput.data);
         return;
     }
 
     for (; nearSpectraFormed < sub; ++nearSpectraFormed)
     {
         const float* const samples = inputBuffer.data + (nearSpectraFormed << shortPartitionShift);
-        std::copy (samples, samples + nearSize, nearFftBuffer.data);
-        std::fill (nearFftBuffer.data + nearSize, nearFftBuffer.data + 2 * nearSize, 0.0f);
+        std::copy (samples, samples + shortPartition, nearFftBuffer.data);
+        std::fill (nearFftBuffer.data + shortPartition, nearFftBuffer.data + 2 * shortPartition, 0.0f);
         auto& spectrum = *nearSpectra.getUnchecked (nearSpectraFormed);
         nearFft.forward (nearFftBuffer.data, spectrum.re.data, spectrum.im.data);
     }
 
-    // Short block j meets partition 0's samples (sub - j - 1) .. (sub - j + 1) x nearSize; the
+    // Short block j meets partition 0's samples (sub - j - 1) .. (sub - j + 1) x shortPartition; the
     // second half of the transform back is short block sub's part.
     sumInPasses (nearSum, sub, [this, sub] (int j)
                  {
@@ -674,7 +674,7 @@ void SingleConvolver::formNearOutput (int sub) noexcept
                      return SpectrumProduct { part.re.data, part.im.data, spectrum.re.data, spectrum.im.data }; });
 
     nearFft.inverse (nearFftBuffer.data, nearSum.re.data, nearSum.im.data);
-    sumBuffers (nearOutput.data, olderOutput.data + base, nearFftBuffer.data + nearSize, nearSize);
+    sumBuffers (nearOutput.data, olderOutput.data + base, nearFftBuffer.data + shortPartition, shortPartition);
 }
 
 bool SingleConvolver::processWithinBlock (const float* input, float* output, int numSamples, const float* addFirst,
@@ -731,7 +731,7 @@ void SingleConvolver::reset()
     reversedHead.clear();
     olderOutput.clear();
     olderOutputValid = false;
-    nearSize = nearCount = 0;
+    nearCount = 0;
     nearSpectra.clear();
     nearIR.clear();
     nearSum.clear();

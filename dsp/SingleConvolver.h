@@ -185,7 +185,7 @@ private:
 
     /** Unless it holds short block `sub` of the current block already, starts nearOutput for it:
         olderOutput there plus the block's earlier short blocks against partition 0, by transforms
-        of 2 x nearSize (each short block's spectrum formed once per block, when first needed),
+        of two short partitions (each short block's spectrum formed once per block, when first needed),
         with none of the short block's own samples spread yet. */
     void formNearOutput (int sub) noexcept;
 
@@ -221,20 +221,18 @@ private:
     bool olderOutputValid = false;
     long long transformPairWork = 0; // what a transform pair costs, in direct-sum multiply-adds
 
-    // Partition 0 again in short partitions of nearSize, so that a direct sum need not reach back
-    // to the block's start: 0 when blocks are too short for that to pay.
-    int nearSize = 0;
-    int nearCount = 0; // short blocks per block
+    // Partition 0 again in short partitions (32 samples), so that a direct sum need not reach back
+    // to the block's start.
+    int nearCount = 0; // short blocks per block; 0 when blocks are too short or too long for that to pay
     juce::OwnedArray<SplitComplexBuffer> nearSpectra; // the current block's short blocks 0 .. nearCount - 2
-    juce::OwnedArray<SplitComplexBuffer> nearIR; // [d - 1]: partition 0's samples (d - 1) .. (d + 1) x nearSize
+    juce::OwnedArray<SplitComplexBuffer> nearIR; // [d - 1]: partition 0's samples (d - 1) .. (d + 1) x 32
     SplitComplexBuffer nearSum;
-    Buffer<float> nearFftBuffer; // 2 x nearSize
+    Buffer<float> nearFftBuffer; // two short partitions
     Buffer<float> nearOutput; // short block nearOutputFor's outputs so far, its samples up to nearFill spread in
-    Buffer<float> nearHead; // a vector's worth of zeros, then partition 0's first nearSize samples
+    Buffer<float> nearHead; // a vector's worth of zeros, then partition 0's first short partition
     int nearSpectraFormed = 0; // short blocks of the current block with their spectrum in nearSpectra
     int nearOutputFor = -1;
     int nearFill = 0;
-    long long nearBlockWork = 0; // what forming one nearOutput costs, in direct-sum multiply-adds
     RealFft nearFft;
 
     RealFft fft;
